@@ -1,0 +1,38 @@
+#pragma once
+// The window's two actions, Open and Chang, and the state that links them.
+// They see the window only through ActionView, so they run without a toolkit.
+#include <memory>
+
+#include "save_image.h"
+
+class ActionView {
+public:
+    virtual ~ActionView() = default;
+    // The open-file dialog: true and the picked path, or false when cancelled.
+    virtual bool PickInputFile(UnicodeString& path) = 0;
+    virtual void SetInputText(const UnicodeString& text) = 0;
+    virtual void SetOutputText(const UnicodeString& text) = 0;
+    // What the Output box holds now, the user's edits included.
+    virtual UnicodeString OutputText() = 0;
+    virtual void ShowMessage(const UnicodeString& text) = 0;
+    // A modal Yes/No question; true for Yes.
+    virtual bool AskYesNo(const UnicodeString& text, const UnicodeString& caption) = 0;
+    virtual void ShowError(const UnicodeString& text) = 0;
+};
+
+struct ConversionState {
+    std::unique_ptr<SaveImage> Image;  // none until the first Open
+    int ConvertReady = 0;              // 1: Image may be written by Chang
+};
+
+inline const UnicodeString NoNeedText = u"no need";
+inline const UnicodeString NotGameSaveText = u"no the Zelda save";
+inline const UnicodeString WrittenText = u"OK";
+inline const UnicodeString ReplaceQuestion = u"The file already exists,replaces it?";
+inline const UnicodeString ReplaceCaption = u"Message";
+
+void OpenAction(ConversionState& state, ActionView& view);
+void ChangAction(ConversionState& state, ActionView& view);
+
+UnicodeString ReadErrorText(const UnicodeString& path, const UnicodeString& reason);
+UnicodeString WriteErrorText(const UnicodeString& path, const UnicodeString& reason);

@@ -1,0 +1,35 @@
+#pragma once
+// The RTL's integer-handle file routines. -1 stands for failure; the reason is
+// then in GetLastOSError(). One implementation per platform, picked by the build.
+#include <cstdint>
+
+#include "unicode_string.h"
+
+using THandle = std::intptr_t;  // wide enough for a Windows HANDLE
+constexpr THandle InvalidHandle = -1;
+
+// FileOpen modes: one access value, optionally or-ed with one share value.
+constexpr unsigned fmOpenRead = 0x0000;
+constexpr unsigned fmOpenWrite = 0x0001;
+constexpr unsigned fmOpenReadWrite = 0x0002;
+constexpr unsigned fmShareExclusive = 0x0010;
+constexpr unsigned fmShareDenyWrite = 0x0020;
+constexpr unsigned fmShareDenyNone = 0x0040;
+
+// Opens an existing file (never a folder).
+THandle FileOpen(const UnicodeString& FileName, unsigned Mode);
+// Creates the file, or empties an existing one, for reading and writing.
+THandle FileCreate(const UnicodeString& FileName);
+// Origin 0: from the start, 1: from the current position, 2: from the end.
+// Returns the new position, or -1.
+std::int64_t FileSeek(THandle Handle, std::int64_t Offset, int Origin);
+// Both return the number of bytes moved (possibly fewer than Count), or -1.
+int FileRead(THandle Handle, void* Buffer, unsigned Count);
+int FileWrite(THandle Handle, const void* Buffer, unsigned Count);
+void FileClose(THandle Handle);
+// True when a file, not a folder, exists at the path (links are followed).
+bool FileExists(const UnicodeString& FileName);
+
+// The code of the last failure of a routine above, and the system's words for it.
+int GetLastOSError();
+UnicodeString SysErrorMessage(int ErrorCode);

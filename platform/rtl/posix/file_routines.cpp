@@ -1,0 +1,80 @@
+#include "../file_routines.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+thread_local int lastError = 0;
+
+THandle Fail(int code) {
+    lastError = code;
+    return InvalidHandle;
+}
+
+int AccessFlags(unsigned mode) {
+    switch (mode & 0x3) {
+    case fmOpenWrite: return O_WRONLY;
+    case fmOpenReadWrite: return O_RDWR;
+    default: return O_RDONLY;
+    }
+}
+
+}  // namespace
+
+THandle FileOpen(const UnicodeString& FileName, unsigned Mode) {
+    // Non-blocking only for the open itself, so that a FIFO does not hang us.
+    const int fd = open(ToUtf8(FileName).c_str(), AccessFlags(Mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return Fail(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(fd);
+        return Fail(code);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+THandle FileCreate(const UnicodeString& FileName) {
+    const int fd = open(ToUtf8(FileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    return fd < 0 ? Fail(errno) : fd;
+}
+
+std::int64_t FileSeek(THandle Handle, std::int64_t Offset, int Origin) {
+    static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (Origin < 0 || Origin > 2) return Fail(EINVAL);
+    const off_t pos = lseek(static_cast<int>(Handle), static_cast<off_t>(Offset), whence[Origin]);
+    return pos < 0 ? Fail(errno) : static_cast<std::int64_t>(pos);
+}
+
+int FileRead(THandle Handle, void* Buffer, unsigned Count) {
+    ssize_t n;
+    do n = read(static_cast<int>(Handle), Buffer, Count); while (n < 0 && errno == EINTR);
+    return n < 0 ? static_cast<int>(Fail(errno)) : static_cast<int>(n);
+}
+
+int FileWrite(THandle Handle, const void* Buffer, unsigned Count) {
+    ssize_t n;
+    do n = write(static_cast<int>(Handle), Buffer, Count); while (n < 0 && errno == EINTR);
+    return n < 0 ? static_cast<int>(Fail(errno)) : static_cast<int>(n);
+}
+
+void FileClose(THandle Handle) {
+    if (Handle != InvalidHandle) close(static_cast<int>(Handle));
+}
+
+bool FileExists(const UnicodeString& FileName) {
+    struct stat st {};
+    return stat(ToUtf8(FileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int GetLastOSError() { return lastError; }
+
+UnicodeString SysErrorMessage(int ErrorCode) {
+    if (ErrorCode == ENOSPC || ErrorCode == EDQUOT) return "The disk is full";
+    return FromUtf8(std::strerror(ErrorCode));
+}

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "platform/rtl/file_routines.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(Utf8Test, RoundTripsEveryByteString) {
+    const std::string cases[] = {"plain", "caf\xc3\xa9", "\xf0\x9f\x8e\xae", "bad\xff\xfe",
+                                 "\xed\xb2\x80",  // an encoded surrogate is not UTF-8
+                                 "cut\xe2\x82", "\xc0\xaf", std::string("nul\0in", 6)};
+    for (const auto& bytes : cases) EXPECT_EQ(ToUtf8(FromUtf8(bytes)), bytes);
+}
+
+TEST(Utf8Test, DecodesValidTextAndEscapesTheRest) {
+    EXPECT_EQ(FromUtf8("caf\xc3\xa9"), UnicodeString(u"caf\u00e9"));
+    EXPECT_EQ(FromUtf8("\xf0\x9f\x8e\xae"), UnicodeString(u"\U0001F3AE"));
+    EXPECT_EQ(FromUtf8("a\xff"), UnicodeString(u"a\xdcff"));
+    EXPECT_EQ(ToUtf8(UnicodeString(u"\xd800x")), "\xef\xbf\xbdx") << "a lone high surrogate";
+}
+
+TEST(FileRoutinesTest, OpenReadSeekAndExists) {
+    TempDir dir;
+    WriteBytes(dir / "f", {1, 2, 3, 4, 5});
+    mkdir((dir / "d").c_str(), 0755);
+
+    const THandle h = FileOpen(FromUtf8(dir / "f"), fmOpenRead | fmShareDenyWrite);
+    ASSERT_NE(h, InvalidHandle);
+    EXPECT_EQ(FileSeek(h, 0, 2), 5);
+    EXPECT_EQ(FileSeek(h, 1, 0), 1);
+    unsigned char buf[8] = {};
+    EXPECT_EQ(FileRead(h, buf, sizeof buf), 4);
+    EXPECT_EQ(buf[0], 2);
+    EXPECT_EQ(FileWrite(h, buf, 1), -1) << "opened for reading only";
+    FileClose(h);
+
+    EXPECT_EQ(FileOpen(FromUtf8(dir / "d"), fmOpenRead), InvalidHandle);
+    EXPECT_EQ(GetLastOSError(), EISDIR);
+    EXPECT_EQ(FileOpen(FromUtf8(dir / "none"), fmOpenRead), InvalidHandle);
+    EXPECT_EQ(GetLastOSError(), ENOENT);
+
+    EXPECT_TRUE(FileExists(FromUtf8(dir / "f")));
+    EXPECT_FALSE(FileExists(FromUtf8(dir / "d")));
+    EXPECT_FALSE(FileExists(FromUtf8(dir / "none")));
+}
+
+TEST(FileRoutinesTest, CreateEmptiesAnExistingFile) {
+    TempDir dir;
+    WriteBytes(dir / "f", {1, 2, 3});
+    const THandle h = FileCreate(FromUtf8(dir / "f"));
+    ASSERT_NE(h, InvalidHandle);
+    EXPECT_EQ(FileWrite(h, "ab", 2), 2);
+    FileClose(h);
+    EXPECT_EQ(ReadBytes(dir / "f"), (Bytes{'a', 'b'}));
+    EXPECT_EQ(FileCreate(FromUtf8(dir / "missing/f")), InvalidHandle);
+}
+
+}  // namespace

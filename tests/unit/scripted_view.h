@@ -1,0 +1,40 @@
+#pragma once
+// A stand-in for the window: the dialog's answers and the user's replies are
+// scripted up front, and everything the actions show is recorded.
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/actions.h"
+
+class ScriptedView : public ActionView {
+public:
+    std::deque<std::optional<std::string>> picks;  // nullopt: the dialog is cancelled
+    std::deque<bool> answers;                      // replies to the Yes/No question
+    std::string input, output;                     // what the two boxes hold
+    std::vector<std::string> events;               // "message: ...", "error: ...", "ask: ... [caption]"
+
+    bool PickInputFile(UnicodeString& path) override {
+        if (picks.empty()) throw std::logic_error("the dialog was not expected");
+        auto pick = picks.front();
+        picks.pop_front();
+        if (!pick) return false;
+        path = FromUtf8(*pick);
+        return true;
+    }
+    void SetInputText(const UnicodeString& text) override { input = ToUtf8(text); }
+    void SetOutputText(const UnicodeString& text) override { output = ToUtf8(text); }
+    UnicodeString OutputText() override { return FromUtf8(output); }
+    void ShowMessage(const UnicodeString& text) override { events.push_back("message: " + ToUtf8(text)); }
+    bool AskYesNo(const UnicodeString& text, const UnicodeString& caption) override {
+        events.push_back("ask: " + ToUtf8(text) + " [" + ToUtf8(caption) + "]");
+        if (answers.empty()) throw std::logic_error("the question was not expected");
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void ShowError(const UnicodeString& text) override { events.push_back("error: " + ToUtf8(text)); }
+
+    std::vector<std::string> TakeEvents() { return std::exchange(events, {}); }
+};
