@@ -1,0 +1,22 @@
+#pragma once
+// A backend without a display, for tests: message boxes are recorded and
+// answered from a script, the open-file dialog returns scripted picks.
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/vcl/backend.h"
+
+namespace null_backend {
+
+struct ShownBox {
+    UnicodeString text, caption;
+    int flags;
+};
+
+extern std::vector<ShownBox> shown;             // every message box, in order
+extern std::deque<int> answers;                 // results for boxes; IDOK when empty
+extern std::deque<std::optional<UnicodeString>> picks;  // nullopt: dialog cancelled
+extern int runs;                                // times Run was called
+
+}  // namespace null_backend

@@ -1,0 +1,31 @@
+#pragma once
+#include "platform/vcl/vcl.h"
+
+class TForm1 : public TForm {
+public:  // filled from Unit1.dfm
+    TEdit* Edit1 = nullptr;
+    TEdit* Edit2 = nullptr;
+    TButton* Open = nullptr;
+    TButton* Chang = nullptr;
+    TLabel* Label1 = nullptr;
+    TLabel* Label2 = nullptr;
+    TOpenDialog* OpenDialog1 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TLabel* Label5 = nullptr;
+    TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;
+    TLabel* Label8 = nullptr;
+    TImage* Image1 = nullptr;
+    TLabel* Label9 = nullptr;
+    void OpenClick(TObject* Sender);
+    void ChangClick(TObject* Sender);
+
+public:
+    explicit TForm1(TComponent* Owner);
+
+    static constexpr const char* ClassName = "TForm1";
+    static FormBindings Published(TForm1& form);
+};
+
+extern TForm1* Form1;
