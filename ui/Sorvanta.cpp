@@ -13,11 +13,8 @@ int ProgramMain() {
     } catch (const Exception& exception) {
         Application->ShowException(&exception);
     } catch (...) {
-        try {
-            throw Exception(u"");
-        } catch (const Exception& exception) {
-            Application->ShowException(&exception);
-        }
+        // Other failures are shown with what they say (empty when nothing).
+        Application->HandleException(std::current_exception());
     }
     return 0;
 }

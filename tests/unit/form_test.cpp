@@ -148,6 +148,18 @@ TEST_F(MainWindowTest, FailureInAHandlerIsReportedAndTheWindowGoesOn) {
     EXPECT_EQ(shown[0].caption, UnicodeString(u"Sorvanta"));
 }
 
+TEST(StartUpTest, FailureBeforeTheWindowIsReportedAndTheProgramEnds) {
+    null_backend::withoutResources = true;
+    EXPECT_EQ(ProgramMain(), 0);
+    null_backend::withoutResources = false;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, UnicodeString(u"the program holds no form description for TForm1"));
+    EXPECT_EQ(shown[0].caption, UnicodeString(u"Sorvanta"));
+    EXPECT_EQ(shown[0].flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(null_backend::runs, 0);
+    EXPECT_EQ(Form1, nullptr);
+}
+
 // A small form class to read hand-written descriptions into.
 class TTestForm : public TForm {
 public:

@@ -10,6 +10,7 @@ std::vector<ShownBox> shown;
 std::deque<int> answers;
 std::deque<std::optional<UnicodeString>> picks;
 int runs = 0;
+bool withoutResources = false;
 }  // namespace null_backend
 
 namespace {
@@ -53,6 +54,8 @@ bool ExecuteOpenDialog(TForm*, TOpenDialog& dialog) {
 
 void TitleChanged(const UnicodeString&) {}
 
-std::string_view FindResourceData(std::string_view name) { return EmbeddedResource(name); }
+std::string_view FindResourceData(std::string_view name) {
+    return null_backend::withoutResources ? std::string_view() : EmbeddedResource(name);
+}
 
 }  // namespace vcl_backend

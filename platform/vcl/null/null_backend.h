@@ -18,5 +18,6 @@ extern std::vector<ShownBox> shown;             // every message box, in order
 extern std::deque<int> answers;                 // results for boxes; IDOK when empty
 extern std::deque<std::optional<UnicodeString>> picks;  // nullopt: dialog cancelled
 extern int runs;                                // times Run was called
+extern bool withoutResources;                   // the program's stored data is missing
 
 }  // namespace null_backend

@@ -1,0 +1,93 @@
+"""What an end-to-end scenario may do with the program, as a person would.
+
+Each platform has one driver: gtk_driver.py (the Linux program, through the
+accessibility interface, with real mouse clicks and key presses on Xvfb) and
+win32_driver.py (the Windows program under Wine, through a small Windows
+helper program that finds windows and clicks and types like a user).
+"""
+
+from dataclasses import dataclass, field
+
+
+@dataclass
+class Dialog:
+    kind: str                 # "message" (a message box or question) or "file" (the open-file dialog)
+    caption: str              # the dialog's title bar text
+    text: str = ""            # a message box's text
+    buttons: list = field(default_factory=list)   # button labels, in order, e.g. ["OK"] or ["Yes", "No"]
+    icon: str = ""            # "error" when the box shows the error icon, else ""
+
+
+@dataclass
+class WindowInfo:
+    title: str
+    client_size: tuple        # (width, height) of the client area, in pixels
+    position: tuple           # (x, y) of the window's frame on the screen
+    resizable: bool
+    has_minimize: bool
+    has_maximize: bool
+
+
+class Driver:
+    """Every call acts on the one running program; they raise AssertionError
+    (with what was expected and what was found) when the window does not answer."""
+
+    def start(self, workdir):
+        """Starts the program (current folder: workdir) and waits for its main window."""
+        raise NotImplementedError
+
+    def stop(self):
+        """Closes the main window as a user would and waits for the program to end;
+        kills it if it does not. Safe to call when it has already ended."""
+        raise NotImplementedError
+
+    def window_info(self) -> WindowInfo:
+        raise NotImplementedError
+
+    def click(self, button):
+        """A mouse click on the main window's button "Open" or "Chang". Returns at once:
+        a dialog that the click opens is then read with dialog()."""
+        raise NotImplementedError
+
+    def set_text(self, box, text):
+        """Replaces the text of the box "Input" or "Output" by typing it (select all, then type)."""
+        raise NotImplementedError
+
+    def get_text(self, box) -> str:
+        raise NotImplementedError
+
+    def dialog(self, timeout=10.0):
+        """The modal dialog now shown over the main window, or None when none appears in time."""
+        raise NotImplementedError
+
+    def press(self, label):
+        """Presses the button of that label in the message box now shown; waits until it closes."""
+        raise NotImplementedError
+
+    def choose_file(self, path):
+        """In the open-file dialog now shown: types the full path into its name box and confirms."""
+        raise NotImplementedError
+
+    def cancel_file_dialog(self):
+        raise NotImplementedError
+
+    def press_tab(self):
+        """Presses Tab in the main window."""
+        raise NotImplementedError
+
+    def focused(self) -> str:
+        """The accessible name of the control that has the keyboard focus:
+        "Input", "Output", "Open" or "Chang"."""
+        raise NotImplementedError
+
+    def screenshot(self, path):
+        """Saves a PNG of the main window (its frame included) to path."""
+        raise NotImplementedError
+
+    def running(self) -> bool:
+        raise NotImplementedError
+
+    def native_path(self, path) -> str:
+        """How the program shows (and takes) a path of this machine: the same on
+        Linux, a drive path such as Z:\\tmp\\x under Wine."""
+        return path

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Runs every scenario of scenarios.py against the real program through one driver.
+
+  run_e2e.py --driver gtk|win32 [--only NAME] [--out DIR]
+
+Prints one line per scenario and a closing "N passed, M failed" line; the exit
+code is non-zero when any scenario failed.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from scenarios import SCENARIOS  # noqa: E402
+
+EXPECTED_WINDOW = {"title": "Sorvanta - 1.01", "client_size": (571, 279), "position": (550, 312)}
+
+
+def make_driver(name, out):
+    if name == "gtk":
+        from gtk_driver import GtkDriver
+        return GtkDriver()
+    if name == "win32":
+        from win32_driver import Win32Driver
+        return Win32Driver()
+    raise SystemExit(f"unknown driver {name}")
+
+
+class Run:
+    def __init__(self, driver, driver_name, folder, files, out):
+        self.d = driver
+        self.driver_name = driver_name
+        self.folder = folder
+        self.files = files
+        self.out = out
+
+    def path(self, name):
+        return os.path.join(self.folder, *name.split("/"))
+
+    def expect(self, cond, what):
+        if not cond:
+            raise AssertionError(what)
+
+    def expect_dialog(self, kind):
+        dialog = self.d.dialog()
+        self.expect(dialog is not None, f"expected a {kind} dialog, none appeared")
+        return dialog
+
+    def step(self, op, *args):
+        d = self.d
+        if op == "window":
+            info = d.window_info()
+            self.expect(info.title == EXPECTED_WINDOW["title"], f"title {info.title!r}")
+            self.expect(tuple(info.client_size) == EXPECTED_WINDOW["client_size"], f"client size {info.client_size}")
+            self.expect(tuple(info.position) == EXPECTED_WINDOW["position"], f"position {info.position}")
+            self.expect(not info.resizable, "the window can be resized")
+            self.expect(not info.has_minimize and not info.has_maximize,
+                        f"minimise {info.has_minimize}, maximise {info.has_maximize}")
+        elif op == "focus":
+            names = args[0]
+            self.expect(d.focused() == names[0], f"first focus on {d.focused()!r}, expected {names[0]!r}")
+            for name in names[1:]:
+                d.press_tab()
+                self.expect(d.focused() == name, f"Tab moved focus to {d.focused()!r}, expected {name!r}")
+        elif op == "open":
+            d.click("Open")
+            dialog = self.expect_dialog("file")
+            self.expect(dialog.kind == "file", f"expected the open-file dialog, got {dialog}")
+            d.choose_file(d.native_path(self.path(args[0])))
+        elif op == "open_cancel":
+            d.click("Open")
+            dialog = self.expect_dialog("file")
+            self.expect(dialog.kind == "file", f"expected the open-file dialog, got {dialog}")
+            d.cancel_file_dialog()
+        elif op == "chang":
+            d.click("Chang")
+        elif op == "set_output":
+            d.set_text("Output", d.native_path(self.path(args[0])))
+        elif op == "boxes":
+            for box, name in (("Input", args[0]), ("Output", args[1])):
+                shown = d.get_text(box)
+                want = d.native_path(self.path(name))
+                self.expect(shown == want, f"{box} box shows {shown!r}, expected {want!r}")
+        elif op == "message":
+            dialog = self.expect_dialog("message")
+            self.expect((dialog.kind, dialog.caption, dialog.text, dialog.buttons, dialog.icon)
+                        == ("message", "Sorvanta", args[0], ["OK"], ""), f"expected message {args[0]!r}, got {dialog}")
+            d.press("OK")
+        elif op == "question":
+            dialog = self.expect_dialog("message")
+            self.expect((dialog.kind, dialog.caption, dialog.text, dialog.buttons, dialog.icon)
+                        == ("message", "Message", "The file already exists,replaces it?", ["Yes", "No"], ""),
+                        f"expected the replace question, got {dialog}")
+            d.press(args[0])
+        elif op == "error":
+            dialog = self.expect_dialog("message")
+            self.expect(dialog.kind == "message" and dialog.caption == "Sorvanta" and dialog.icon == "error"
+                        and dialog.buttons == ["OK"], f"expected an error box, got {dialog}")
+            for word in args:
+                self.expect(word in dialog.text, f"error text {dialog.text!r} lacks {word!r}")
+            d.press("OK")
+        elif op == "nothing":
+            dialog = d.dialog(timeout=1.5)
+            self.expect(dialog is None, f"expected no dialog, got {dialog}")
+        elif op == "file":
+            name, expected = args
+            if expected.startswith("converted:"):
+                from fixtures import converted
+                want = converted(self.files[expected[len("converted:"):]])
+            else:
+                want = self.files[expected]
+            self.expect(os.path.isfile(self.path(name)), f"{name} does not exist")
+            with open(self.path(name), "rb") as f:
+                got = f.read()
+            self.expect(got == want, f"{name} holds {len(got)} bytes, not the expected {len(want)}")
+        elif op == "absent":
+            self.expect(not os.path.exists(self.path(args[0])), f"{args[0]} exists")
+        elif op == "screenshot":
+            target = os.path.join(self.out, args[0].format(driver=self.driver_name) + ".png")
+            d.screenshot(target)
+            self.expect(os.path.getsize(target) > 0, "empty screenshot")
+        else:
+            raise ValueError(f"unknown step {op}")
+
+
+def run_scenario(driver, driver_name, scenario, out):
+    folder = tempfile.mkdtemp(prefix="sorvanta-e2e-")
+    try:
+        for name, data in scenario["files"].items():
+            target = os.path.join(folder, *name.split("/"))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(data)
+        run = Run(driver, driver_name, folder, scenario["files"], out)
+        driver.start(folder)
+        try:
+            for index, step in enumerate(scenario["steps"]):
+                try:
+                    run.step(*step)
+                except AssertionError as e:
+                    raise AssertionError(f"step {index + 1} {step[0]}: {e}") from None
+            if driver.dialog(timeout=0.5) is not None:
+                raise AssertionError("a dialog is still open at the end")
+        finally:
+            driver.stop()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--driver", required=True, choices=["gtk", "win32"])
+    parser.add_argument("--only")
+    parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+
+    driver = make_driver(args.driver, args.out)
+    passed = failed = 0
+    for scenario in SCENARIOS:
+        if args.only and scenario["name"] != args.only:
+            continue
+        started = time.monotonic()
+        try:
+            run_scenario(driver, args.driver, scenario, args.out)
+            passed += 1
+            print(f"PASS  {scenario['name']}  ({time.monotonic() - started:.1f} s)", flush=True)
+        except Exception as e:  # one scenario's failure must not hide the others
+            failed += 1
+            print(f"FAIL  {scenario['name']}: {e}", flush=True)
+            if not isinstance(e, AssertionError):
+                traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
