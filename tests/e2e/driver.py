@@ -71,8 +71,17 @@ class Driver:
     def cancel_file_dialog(self):
         raise NotImplementedError
 
+    def press_key(self, key):
+        """A key press where the keyboard focus is: "tab", "shift+tab", "enter" or "space"."""
+        raise NotImplementedError
+
     def press_tab(self):
-        """Presses Tab in the main window."""
+        self.press_key("tab")
+
+    def layout(self) -> list:
+        """The main window's visible controls, each a dict: kind ("label", "box",
+        "button" or "picture"), text (what it shows; "" for boxes and pictures)
+        and rect (left, top, width, height) in pixels of the client area."""
         raise NotImplementedError
 
     def focused(self) -> str:
@@ -82,6 +91,10 @@ class Driver:
 
     def screenshot(self, path):
         """Saves a PNG of the main window (its frame included) to path."""
+        raise NotImplementedError
+
+    def picture(self, path):
+        """Saves a PNG of what the picture control shows on screen at this moment."""
         raise NotImplementedError
 
     def running(self) -> bool:

@@ -10,6 +10,7 @@ code is non-zero when any scenario failed.
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -20,6 +21,50 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenarios import SCENARIOS  # noqa: E402
 
 EXPECTED_WINDOW = {"title": "Sorvanta - 1.01", "client_size": (571, 279), "position": (550, 312)}
+
+# kind, text, left, top, and the size where the window fixes it (labels size to their text).
+EXPECTED_LAYOUT = [
+    ("label", "Input:", 16, 51, None),
+    ("label", "Output:", 8, 91, None),
+    ("label", "Notice : This tool is provided to helps you to convert your Zelda ST save so  it will be", 16, 136, None),
+    ("label", " compatible with new kernel 2.0 RC9 or better.", 52, 155, None),
+    ("label", "How to use :", 16, 184, None),
+    ("label", "1. press open and choose your zelda ST USA save", 16, 203, None),
+    ("label", "2. press chang to convert your save", 16, 222, None),
+    ("label", "3. use the converted save under k2.0 RC9 or better (don't forget to rename it correctly)", 16, 241,
+     None),
+    ("label", "4.compatible another flashcart", 16, 260, None),
+    ("box", "", 52, 48, (397, 21)),
+    ("box", "", 52, 88, (397, 21)),
+    ("button", "Open", 472, 46, (75, 25)),
+    ("button", "Chang", 472, 86, (75, 25)),
+    ("picture", "", 458, 184, (32, 32)),
+]
+
+
+def check_layout(controls):
+    """Every control at its place, none reaching out of the window, none overlapping another."""
+    remaining = list(controls)
+    for kind, text, left, top, size in EXPECTED_LAYOUT:
+        match = [c for c in remaining if c["kind"] == kind and c["text"] == text and tuple(c["rect"][:2]) == (left, top)]
+        if not match:
+            raise AssertionError(f"no {kind} {text!r} at {left},{top}; found "
+                                 f"{[(c['kind'], c['text'][:20], tuple(c['rect'])) for c in controls]}")
+        if size and tuple(match[0]["rect"][2:]) != size:
+            raise AssertionError(f"{kind} {text!r} is {tuple(match[0]['rect'][2:])}, expected {size}")
+        remaining.remove(match[0])
+    if remaining:
+        raise AssertionError(f"controls beyond the layout: {remaining}")
+    width, height = EXPECTED_WINDOW["client_size"]
+    for i, a in enumerate(controls):
+        ax, ay, aw, ah = a["rect"]
+        if ax < 0 or ay < 0 or ax + aw > width or ay + ah > height:
+            raise AssertionError(f"{a['text'][:20] or a['kind']!r} {a['rect']} reaches out of the window")
+        for b in controls[i + 1:]:
+            bx, by, bw, bh = b["rect"]
+            if ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah:
+                raise AssertionError(f"{a['text'][:20] or a['kind']!r} {a['rect']} overlaps "
+                                     f"{b['text'][:20] or b['kind']!r} {b['rect']}")
 
 
 def make_driver(name, out):
@@ -62,6 +107,27 @@ class Run:
             self.expect(not info.resizable, "the window can be resized")
             self.expect(not info.has_minimize and not info.has_maximize,
                         f"minimise {info.has_minimize}, maximise {info.has_maximize}")
+        elif op == "layout":
+            check_layout(d.layout())
+        elif op == "key":
+            d.press_key(args[0])
+        elif op == "focused":
+            self.expect(d.focused() == args[0], f"focus on {d.focused()!r}, expected {args[0]!r}")
+        elif op == "cancel_file":
+            dialog = self.expect_dialog("file")
+            self.expect(dialog.kind == "file", f"expected the open-file dialog, got {dialog}")
+            d.cancel_file_dialog()
+        elif op == "animated":
+            looks = []
+            for i in range(4):
+                looks.append(os.path.join(self.folder, f".look{i}.png"))
+                d.picture(looks[-1])
+                time.sleep(0.35)
+            differ = [subprocess.run(["/usr/bin/compare", "-metric", "AE", looks[0], look, "null:"],
+                                     capture_output=True, text=True).stderr.split()[0] != "0" for look in looks[1:]]
+            self.expect(any(differ), "the picture shows the same frame throughout")
+        elif op == "link":
+            self.expect(os.path.islink(self.path(args[0])), f"{args[0]} is no longer a link")
         elif op == "focus":
             names = args[0]
             self.expect(d.focused() == names[0], f"first focus on {d.focused()!r}, expected {names[0]!r}")
@@ -137,6 +203,8 @@ def run_scenario(driver, driver_name, scenario, out):
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, "wb") as f:
                 f.write(data)
+        for name, points_to in scenario.get("links", {}).items():
+            os.symlink(points_to, os.path.join(folder, *name.split("/")))
         run = Run(driver, driver_name, folder, scenario["files"], out)
         driver.start(folder)
         try:

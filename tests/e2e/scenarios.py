@@ -1,9 +1,14 @@
 """The end-to-end scenarios, one table for every platform's driver.
 
-Each scenario makes its files in a fresh folder, starts the program there and
+Each scenario makes its files (and symbolic links) in a fresh folder, starts the program there and
 runs its steps. A step is a tuple:
   ("window",)                      the main window's title, size, place and frame
+  ("layout",)                      every control at its place, nothing cut off or overlapping
+  ("animated",)                    the picture changes while we look
   ("focus", [names...])            first focus, then each Tab press, in order
+  ("key", key)                     a key press: "tab", "shift+tab", "enter", "space"
+  ("focused", name)                the control that has the focus
+  ("cancel_file",)                 the open-file dialog is shown; cancel it
   ("open", file)                   click Open and choose the file in the dialog
   ("open_cancel",)                 click Open and cancel the dialog
   ("chang",)                       click Chang
@@ -15,6 +20,7 @@ runs its steps. A step is a tuple:
   ("nothing",)                     no dialog appears
   ("file", name, expected)         the file's bytes: a fixture name, or "converted:<fixture>"
   ("absent", name)                 no such file
+  ("link", name)                   the name is still a symbolic link
   ("screenshot", name)             save the window as build/<name>.png
 File names are relative to the scenario's folder; "/" inside them marks a subfolder.
 """
@@ -32,8 +38,19 @@ SCENARIOS = [
         "files": {},
         "steps": [
             ("window",),
+            ("layout",),
+            ("animated",),
             ("focus", ["Input", "Output", "Open", "Chang", "Input"]),
             ("screenshot", "{driver}-window"),
+            ("key", "shift+tab"),
+            ("focused", "Chang"),
+            ("key", "shift+tab"),
+            ("focused", "Open"),
+            ("key", "enter"),
+            ("cancel_file",),
+            ("focused", "Open"),
+            ("key", "space"),
+            ("cancel_file",),
             ("chang",),
             ("nothing",),
         ],
@@ -160,6 +177,32 @@ SCENARIOS = [
             ("chang",),
             ("message", "OK"),
             ("file", "säve ゼルダ/gäme.sav.chang", "converted:säve ゼルダ/gäme.sav"),
+        ],
+    },
+    {
+        "name": "unreadable input",
+        "files": {},
+        "steps": [
+            ("open", "missing.sav"),
+            ("error", "Cannot read", "missing.sav"),
+            ("boxes", "missing.sav", "missing.sav.chang"),
+            ("chang",),
+            ("nothing",),
+        ],
+    },
+    {
+        "name": "output through a link",
+        "files": {"game.sav": GAME, "real/target.chang": NOT_A_SAVE},
+        "links": {"linked.chang": "real/target.chang"},
+        "steps": [
+            ("open", "game.sav"),
+            ("nothing",),
+            ("set_output", "linked.chang"),
+            ("chang",),
+            ("question", "Yes"),
+            ("message", "OK"),
+            ("link", "linked.chang"),
+            ("file", "real/target.chang", "converted:game.sav"),
         ],
     },
 ]

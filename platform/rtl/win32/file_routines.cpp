@@ -1,0 +1,142 @@
+#include <windows.h>
+
+#include <climits>
+#include <string>
+
+#include "../file_routines.h"
+#include "long_path.h"
+
+namespace {
+
+// Not in every SDK's headers, and without words in some systems' tables.
+constexpr DWORD kErrorIsFolder = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+
+thread_local DWORD lastError = 0;
+
+THandle Fail(DWORD code) {
+    lastError = code;
+    return InvalidHandle;
+}
+
+HANDLE AsHandle(THandle h) { return reinterpret_cast<HANDLE>(h); }
+
+DWORD Access(unsigned mode) {
+    switch (mode & 0x3) {
+    case fmOpenWrite: return GENERIC_WRITE;
+    case fmOpenReadWrite: return GENERIC_READ | GENERIC_WRITE;
+    default: return GENERIC_READ;
+    }
+}
+
+// What others may do with the file while we hold it open.
+DWORD Share(unsigned mode) {
+    switch (mode & 0xF0) {
+    case fmShareDenyWrite: return FILE_SHARE_READ;
+    case 0x30: return FILE_SHARE_WRITE;  // deny read
+    case fmShareDenyNone: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    default: return 0;  // exclusive, and the old compatibility mode
+    }
+}
+
+bool IsFolder(const std::wstring& apiPath) {
+    const DWORD attrs = GetFileAttributesW(apiPath.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring Trimmed(const wchar_t* text, DWORD length) {
+    std::wstring s(text, length);
+    while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n' || s.back() == L' ' || s.back() == L'.'))
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+THandle FileOpen(const UnicodeString& FileName, unsigned Mode) {
+    const std::wstring path = win32_path::ForApi(FileName);
+    const HANDLE h = CreateFileW(path.c_str(), Access(Mode), Share(Mode), nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // A folder is refused as "access denied"; say what it really is.
+        return Fail(code == ERROR_ACCESS_DENIED && IsFolder(path) ? kErrorIsFolder : code);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        return Fail(kErrorIsFolder);
+    }
+    return reinterpret_cast<THandle>(h);
+}
+
+THandle FileCreate(const UnicodeString& FileName) {
+    const std::wstring path = win32_path::ForApi(FileName);
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? Fail(GetLastError()) : reinterpret_cast<THandle>(h);
+}
+
+std::int64_t FileSeek(THandle Handle, std::int64_t Offset, int Origin) {
+    static constexpr DWORD method[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+    if (Origin < 0 || Origin > 2) return Fail(ERROR_INVALID_PARAMETER);
+    LARGE_INTEGER distance, position;
+    distance.QuadPart = Offset;
+    if (!SetFilePointerEx(AsHandle(Handle), distance, &position, method[Origin])) return Fail(GetLastError());
+    return position.QuadPart;
+}
+
+int FileRead(THandle Handle, void* Buffer, unsigned Count) {
+    DWORD n = 0;
+    if (!ReadFile(AsHandle(Handle), Buffer, Count > INT_MAX ? INT_MAX : Count, &n, nullptr)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_BROKEN_PIPE) return 0;  // the writer is gone: the end
+        return static_cast<int>(Fail(code));
+    }
+    return static_cast<int>(n);
+}
+
+int FileWrite(THandle Handle, const void* Buffer, unsigned Count) {
+    DWORD n = 0;
+    if (!WriteFile(AsHandle(Handle), Buffer, Count > INT_MAX ? INT_MAX : Count, &n, nullptr))
+        return static_cast<int>(Fail(GetLastError()));
+    return static_cast<int>(n);
+}
+
+void FileClose(THandle Handle) {
+    if (Handle != InvalidHandle) CloseHandle(AsHandle(Handle));
+}
+
+bool FileExists(const UnicodeString& FileName) {
+    const std::wstring path = win32_path::ForApi(FileName);
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return false;
+    if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) return !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+    // A link: what counts is what it leads to.
+    const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool file = GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    return file;
+}
+
+int GetLastOSError() { return static_cast<int>(lastError); }
+
+UnicodeString SysErrorMessage(int ErrorCode) {
+    const auto code = static_cast<DWORD>(ErrorCode);
+    // Our own words where the system's are terse or missing.
+    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return "The disk is full";
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return "The file is in use by another program";
+    if (code == kErrorIsFolder) return "It is a folder, not a file";
+
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = n ? Trimmed(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    if (words.empty()) return FromUtf8("Unknown error " + std::to_string(code));
+    return UnicodeString(words.c_str());
+}

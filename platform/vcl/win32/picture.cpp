@@ -1,0 +1,200 @@
+// TImage: the stored GIF, decoded by the system (WIC) frame by frame. We put
+// each frame on the GIF's logical screen as its disposal says, once, and a
+// timer shows the next one after that frame's delay.
+#include "win32_backend.h"
+
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "gif_layout.h"
+
+namespace win32_backend {
+
+namespace {
+
+constexpr wchar_t kPictureClass[] = L"SorvantaPicture";
+constexpr UINT_PTR kFrameTimer = 1;
+
+using Pixels = std::vector<std::uint32_t>;  // premultiplied BGRA, top row first
+
+template <class T>
+struct ComRef {
+    T* p = nullptr;
+    ~ComRef() {
+        if (p) p->Release();
+    }
+    T** operator&() { return &p; }
+    T* operator->() const { return p; }
+};
+
+// One frame's own pixels (its rectangle only), as premultiplied BGRA.
+bool DecodeFrame(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT index, Pixels& out, UINT& w, UINT& h) {
+    ComRef<IWICBitmapFrameDecode> frame;
+    ComRef<IWICFormatConverter> converter;
+    if (FAILED(decoder->GetFrame(index, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)) ||
+        FAILED(converter->GetSize(&w, &h)))
+        return false;
+    out.assign(static_cast<std::size_t>(w) * h, 0);
+    return SUCCEEDED(converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(out.size() * 4),
+                                           reinterpret_cast<BYTE*>(out.data())));
+}
+
+std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t a = src >> 24;
+    if (a == 255) return src;
+    if (a == 0) return dst;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+        out |= std::min<std::uint32_t>(255, s + d * (255 - a) / 255) << shift;
+    }
+    return out;
+}
+
+struct Animation {
+    int width = 0, height = 0;
+    std::vector<Pixels> frames;  // each one complete, as it is to be seen
+    std::vector<int> delays;
+};
+
+Animation Compose(const std::vector<std::uint8_t>& gif) {
+    Animation anim;
+    GifLayout layout;
+    if (!ReadGifLayout(gif, layout)) return anim;
+    ComRef<IWICImagingFactory> factory;
+    ComRef<IWICStream> stream;
+    ComRef<IWICBitmapDecoder> decoder;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void**>(&factory))) ||
+        FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(gif.data()), static_cast<DWORD>(gif.size()))) ||
+        FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
+        return anim;
+    UINT count = 0;
+    decoder->GetFrameCount(&count);
+    count = std::min<UINT>(count, static_cast<UINT>(layout.frames.size()));
+
+    anim.width = layout.width;
+    anim.height = layout.height;
+    Pixels canvas(static_cast<std::size_t>(anim.width) * anim.height, 0), saved;
+    for (UINT i = 0; i < count; ++i) {
+        const GifFrameLayout& f = layout.frames[i];
+        Pixels own;
+        UINT w = 0, h = 0;
+        if (!DecodeFrame(factory.p, decoder.p, i, own, w, h)) break;
+        if (f.disposal == 3) saved = canvas;
+        auto each = [&](auto fn) {
+            for (UINT y = 0; y < h; ++y)
+                for (UINT x = 0; x < w; ++x) {
+                    const int cx = f.left + static_cast<int>(x), cy = f.top + static_cast<int>(y);
+                    if (cx < anim.width && cy < anim.height) fn(canvas[cy * anim.width + cx], own[y * w + x]);
+                }
+        };
+        each([](std::uint32_t& dst, std::uint32_t src) { dst = Over(src, dst); });
+        anim.frames.push_back(canvas);
+        anim.delays.push_back(f.delayMs);
+        if (f.disposal == 2) each([](std::uint32_t& dst, std::uint32_t) { dst = 0; });
+        if (f.disposal == 3) canvas = saved;
+    }
+    return anim;
+}
+
+class PicturePeer : public ChildPeer {
+public:
+    PicturePeer(TImage& image, FormWindow& form)
+        : ChildPeer(image, form, kPictureClass, 0, 0), image_(image), anim_(Compose(image.Picture.Data)) {
+        SetWindowLongPtrW(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        Relayout();
+        StartTimer();
+    }
+    ~PicturePeer() override {
+        if (Handle()) {
+            KillTimer(Handle(), kFrameTimer);
+            SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);
+        }
+    }
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<PicturePeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        return Guarded([&]() -> LRESULT {
+            switch (msg) {
+            case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
+            case WM_PAINT: self->Paint(); return 0;
+            case WM_TIMER:
+                if (wParam == kFrameTimer) self->NextFrame();
+                return 0;
+            }
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        });
+    }
+
+protected:
+    SIZE PixelSize() const override {
+        if (!image_.AutoSize || anim_.frames.empty()) return ChildPeer::PixelSize();
+        return {Scaled(anim_.width, form_.Dpi()), Scaled(anim_.height, form_.Dpi())};
+    }
+
+private:
+    void StartTimer() {
+        if (anim_.frames.size() > 1 && Handle())
+            SetTimer(Handle(), kFrameTimer, static_cast<UINT>(anim_.delays[frame_]), nullptr);
+    }
+
+    void NextFrame() {
+        frame_ = (frame_ + 1) % anim_.frames.size();
+        InvalidateRect(Handle(), nullptr, FALSE);
+        StartTimer();
+    }
+
+    // The frame over the form's face colour, then stretched to the control
+    // (nearest pixel: the picture is pixel art).
+    void Paint() {
+        PAINTSTRUCT ps;
+        const HDC dc = BeginPaint(Handle(), &ps);
+        RECT rc;
+        GetClientRect(Handle(), &rc);
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        const std::uint32_t background =
+            0xFF000000u | (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+        if (anim_.frames.empty()) {
+            FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+        } else {
+            Pixels shown(anim_.frames[frame_]);
+            for (std::uint32_t& p : shown) p = Over(p, background);
+            BITMAPINFO bi{};
+            bi.bmiHeader = {sizeof(BITMAPINFOHEADER), anim_.width, -anim_.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            SetStretchBltMode(dc, COLORONCOLOR);
+            StretchDIBits(dc, 0, 0, rc.right, rc.bottom, 0, 0, anim_.width, anim_.height, shown.data(), &bi,
+                          DIB_RGB_COLORS, SRCCOPY);
+        }
+        EndPaint(Handle(), &ps);
+    }
+
+    TImage& image_;
+    Animation anim_;
+    std::size_t frame_ = 0;
+};
+
+}  // namespace
+
+void StartPictures() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &PicturePeer::Proc;
+    wc.hInstance = Instance();
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    wc.lpszClassName = kPictureClass;
+    RegisterClassExW(&wc);
+}
+
+std::unique_ptr<ControlPeer> MakePicture(TImage& image, FormWindow& form) {
+    return std::make_unique<PicturePeer>(image, form);
+}
+
+}  // namespace win32_backend

@@ -1,0 +1,308 @@
+"""The Windows program under Wine, driven as a person would.
+
+Every action goes through driver.exe (tests/e2e/win32/driver.cpp), a small Windows program
+of ours that runs beside Sorvanta.exe in the same Wine session: it finds the
+windows, clicks with the mouse and types with the keyboard (SendInput), and
+reads back what each window shows. One run of it per action; it answers with
+one line of JSON.
+
+    python3 tests/e2e/win32_driver.py run PROGRAM.exe [ARGS...]
+        runs a Windows console program in the session (no display) and exits
+        with its code (the checks of the Win32 file routines use this);
+    python3 tests/e2e/win32_driver.py session COMMAND [ARGS...]
+        runs a Linux command in the session, display included (wine_session.sh).
+
+The programs are looked for in $SORVANTA_WINDOWS_BUILD, else build/win64.
+"""
+
+import fcntl
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from driver import Dialog, Driver, WindowInfo  # noqa: E402
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = ROOT / "build"
+WINE = "/usr/lib/wine/wine64"          # this kernel runs no 32-bit programs: no "wine" wrapper
+WINESERVER = "/usr/lib/wine/wineserver"
+WINE_FONTS = Path("/usr/share/wine/fonts")
+
+
+def wine_path(path):
+    """A Linux path as the Windows program sees it: drive Z: is the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WineSession:
+    """A private Wine prefix under build/ (made once), and an X display:
+    the one in DISPLAY, or else Xvfb with openbox on a free display at 96 dpi."""
+
+    def __init__(self, prefix=BUILD / "wine-prefix", display=True):
+        self.prefix = Path(prefix)
+        self.want_display = display
+        self.env = None
+        self._xvfb = self._wm = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        if self.env is not None:
+            return
+        env = dict(os.environ)
+        env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.env = env
+        if self.want_display and not env.get("DISPLAY"):
+            self._start_display()
+        self._ensure_prefix()
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)  # openbox takes over the screen; windows mapped before that stay unmanaged
+
+    def _ensure_prefix(self):
+        """wineboot once; then our settings: Wine draws the Windows frame itself (so
+        sizes and the caption are as on Windows) and Wine's own fonts (Tahoma, the
+        caption buttons' Marlett) are installed in the prefix."""
+        self.prefix.parent.mkdir(parents=True, exist_ok=True)
+        ready = self.prefix / ".sorvanta-ready"
+        with open(str(self.prefix) + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if ready.exists():
+                return
+            subprocess.run([WINE, "wineboot", "--init"], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run([WINESERVER, "-w"], env=self.env, check=True)
+            subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated",
+                            "/t", "REG_SZ", "/d", "N", "/f"], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run([WINESERVER, "-w"], env=self.env, check=True)
+            fonts = self.prefix / "drive_c" / "windows" / "Fonts"
+            fonts.mkdir(parents=True, exist_ok=True)
+            for font in WINE_FONTS.glob("*.ttf"):
+                shutil.copy(font, fonts / font.name)
+            ready.touch()
+
+    def run(self, args, **kwargs):
+        return subprocess.run([WINE, *map(str, args)], env=self.env, **kwargs)
+
+    def popen(self, args, **kwargs):
+        return subprocess.Popen([WINE, *map(str, args)], env=self.env, **kwargs)
+
+    def stop(self):
+        if self.env is None:
+            return
+        if self._xvfb:
+            # Wine's own helpers (explorer.exe) belong to the display we started: end
+            # what still runs in our prefix before that display goes.
+            subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
+            subprocess.run([WINESERVER, "-w"], env=self.env, stderr=subprocess.DEVNULL)
+        for proc in (self._wm, self._xvfb):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+        self._wm = self._xvfb = None
+        self.env = None
+
+
+class Win32Driver(Driver):
+    """Drives build/win64/Sorvanta.exe (the 64-bit build of the same sources:
+    Wine here runs 64-bit programs only)."""
+
+    def __init__(self, session=None, build=None):
+        build = Path(build or os.environ.get("SORVANTA_WINDOWS_BUILD") or BUILD / "win64")
+        self.session = session
+        self._own_session = session is None
+        self.program = build / "Sorvanta.exe"
+        self.helper = build / "driver.exe"
+        self.proc = None
+
+    # -- helpers --------------------------------------------------------------
+
+    @staticmethod
+    def native_path(path):
+        """What the program shows for a Linux path (its boxes hold Wine paths)."""
+        return wine_path(path)
+
+    @staticmethod
+    def _hex(text):
+        return text.encode("utf-8").hex()
+
+    def _ask(self, *args, check=True):
+        # Files, not pipes: a Wine helper that the first program starts (the
+        # wineserver) would hold a pipe open long after driver.exe is done.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            code = self.session.run([self.helper, *args], stdout=out, stderr=err, timeout=60).returncode
+            out.seek(0)
+            err.seek(0)
+            lines = out.read().decode("ascii", "replace").strip().splitlines()
+            if not lines:
+                raise AssertionError(f"driver.exe {' '.join(args)}: no answer (exit {code}) "
+                                     f"{err.read().decode('utf-8', 'replace')}")
+        answer = json.loads(lines[-1])
+        if check and isinstance(answer, dict) and "error" in answer:
+            raise AssertionError(f"driver.exe {args[0]}: {answer['error']}")
+        return answer
+
+    def _wait(self, what, done, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = done()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}")
+            time.sleep(0.1)
+
+    # -- Driver ---------------------------------------------------------------
+
+    def start(self, workdir):
+        if self.session is None:
+            self.session = WineSession()
+        self.session.start()
+        for needed in (self.program, self.helper):
+            if not needed.exists():
+                raise AssertionError(f"{needed} is not built (cmake --build build/win64)")
+        self.proc = self.session.popen([self.program], cwd=str(workdir),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def shown():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"Sorvanta.exe ended at start (exit {self.proc.returncode})")
+            return self._ask("find")["found"]
+        try:
+            self._wait("the main window", shown, 60)
+        except BaseException:
+            self.stop()
+            raise
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            try:
+                if self._ask("find")["found"]:
+                    self._ask("close", check=False)
+                self.proc.wait(5)
+            except (subprocess.TimeoutExpired, AssertionError):
+                self.proc.kill()
+                self.proc.wait(10)
+        self.proc = None
+        if self._own_session and self.session is not None:
+            self.session.stop()
+            self.session = None
+
+    def window_info(self):
+        w = self._ask("window")
+        return WindowInfo(title=w["title"], client_size=tuple(w["client_size"]), position=tuple(w["position"]),
+                          resizable=w["resizable"], has_minimize=w["has_minimize"], has_maximize=w["has_maximize"])
+
+    def controls(self):
+        """Every child window of the main window, in z-order: class, name, text,
+        rect (client coordinates: left, top, width, height), style."""
+        return self._ask("controls")["controls"]
+
+    def click(self, button):
+        self._ask("click", button)
+
+    def set_text(self, box, text):
+        answer = self._ask("set_text", box, self._hex(text), check=False)
+        if "error" in answer or not answer.get("typed"):
+            raise AssertionError(f"typing into {box}: expected {text!r}, the box shows "
+                                 f"{answer.get('text', answer.get('error'))!r}")
+
+    def get_text(self, box):
+        return self._ask("get_text", box)["text"]
+
+    def dialog(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            d = self._ask("dialog")
+            if d:
+                return Dialog(kind=d["kind"], caption=d["caption"], text=d["text"], buttons=d["buttons"],
+                              icon=d["icon"])
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.2)
+
+    def press(self, label):
+        if not self._ask("press", self._hex(label))["closed"]:
+            raise AssertionError(f"the dialog stayed open after pressing {label!r}")
+
+    def choose_file(self, path):
+        """path as the program takes it (see native_path)."""
+        if not self._ask("choose_file", self._hex(path))["closed"]:
+            raise AssertionError(f"the open-file dialog stayed open after choosing {path}")
+
+    def cancel_file_dialog(self):
+        if not self._ask("cancel_file")["closed"]:
+            raise AssertionError("the open-file dialog stayed open after Cancel")
+
+    def press_key(self, key):
+        """A key press in the main window: "tab", "shift+tab", "enter", "space" or "escape"."""
+        self._ask("key", key)
+
+    KINDS = {"Static": "label", "Edit": "box", "Button": "button", "SorvantaPicture": "picture"}
+
+    def layout(self):
+        return [{"kind": self.KINDS.get(c["class"], c["class"]), "text": c["text"] if c["class"] != "Edit" else "",
+                 "rect": tuple(c["rect"])} for c in self.controls() if c["visible"]]
+
+    def focused(self):
+        return self._ask("focused")["focused"]
+
+    def screenshot(self, path):
+        w = self._ask("window")
+        (x, y), (width, height) = w["position"], w["frame_size"]
+        # The screen's pixels where the window is: what a person sees, frame included.
+        subprocess.run(["/usr/bin/import", "-display", self.session.env["DISPLAY"], "-window", "root",
+                        "-crop", f"{width}x{height}+{x}+{y}", "+repage", str(path)], check=True)
+
+    def picture(self, path):
+        w = self._ask("window")
+        pic = next(c for c in self.layout() if c["kind"] == "picture")
+        x, y = w["client_origin"][0] + pic["rect"][0], w["client_origin"][1] + pic["rect"][1]
+        subprocess.run(["/usr/bin/import", "-display", self.session.env["DISPLAY"], "-window", "root",
+                        "-crop", f"{pic['rect'][2]}x{pic['rect'][3]}+{x}+{y}", "+repage", str(path)], check=True)
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[0] == "run":
+        with WineSession(display=False) as session:
+            return session.run(argv[1:]).returncode
+    if len(argv) >= 2 and argv[0] == "session":
+        with WineSession() as session:
+            return subprocess.run(argv[1:], env=session.env).returncode
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
