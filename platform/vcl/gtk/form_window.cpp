@@ -1,0 +1,216 @@
+// The form's top-level window: title, border style, position, icon, font, tab order.
+#include <cmath>
+
+#include "gtk_backend.h"
+
+namespace gtk_backend {
+
+namespace {
+
+// What the window manager may offer for each border style.
+struct BorderLook {
+    GdkWindowTypeHint hint;
+    bool resizable;
+    int functions;    // GdkWMFunction bits
+    int decorations;  // GdkWMDecoration bits
+};
+
+BorderLook LookOf(TFormBorderStyle style) {
+    const int fixedFrame = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
+    switch (style) {
+    case TFormBorderStyle::bsNone:
+        return {GDK_WINDOW_TYPE_HINT_NORMAL, false, GDK_FUNC_MOVE | GDK_FUNC_CLOSE, 0};
+    case TFormBorderStyle::bsSingle:
+        return {GDK_WINDOW_TYPE_HINT_NORMAL, false, GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE,
+                fixedFrame | GDK_DECOR_MINIMIZE};
+    case TFormBorderStyle::bsDialog:
+        return {GDK_WINDOW_TYPE_HINT_DIALOG, false, GDK_FUNC_MOVE | GDK_FUNC_CLOSE, fixedFrame};
+    case TFormBorderStyle::bsToolWindow:
+        return {GDK_WINDOW_TYPE_HINT_UTILITY, false, GDK_FUNC_MOVE | GDK_FUNC_CLOSE, fixedFrame};
+    case TFormBorderStyle::bsSizeToolWin:
+        return {GDK_WINDOW_TYPE_HINT_UTILITY, true, GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_CLOSE,
+                fixedFrame | GDK_DECOR_RESIZEH};
+    case TFormBorderStyle::bsSizeable:
+        break;
+    }
+    return {GDK_WINDOW_TYPE_HINT_NORMAL, true, GDK_FUNC_ALL, GDK_DECOR_ALL};
+}
+
+std::string WidgetName(const TForm& form) {
+    const std::string name = ToUtf8(form.Name);
+    return name.empty() ? "form" : name;
+}
+
+double ScaleOf(const TForm& form, GdkScreen* screen) {
+    const double dpi = gdk_screen_get_resolution(screen);
+    return dpi > 0 && form.PixelsPerInch > 0 ? dpi / form.PixelsPerInch : 1.0;
+}
+
+void SetIcon(GtkWindow* window) {
+    const std::string_view png = vcl_backend::FindResourceData("MAINICON");
+    if (png.empty()) return;
+    GdkPixbuf* icon = nullptr;
+    try {
+        icon = LoadPixbuf(png.data(), png.size());
+    } catch (const Exception&) {
+        return;  // the window manager's own icon will do
+    }
+    gtk_window_set_icon(window, icon);
+    // Message boxes and the file chooser get it too.
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+}
+
+}  // namespace
+
+GtkFormPeer::GtkFormPeer(TForm& form)
+    : form_(form),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      fixed_(gtk_fixed_new()),
+      style_(nullptr),
+      scale_(ScaleOf(form, gtk_widget_get_screen(window_))) {
+    // Held until the form goes, even when the window has been destroyed.
+    g_object_ref_sink(window_);
+    g_object_ref(fixed_);
+    const std::string name = WidgetName(form);
+    gtk_widget_set_name(window_, name.c_str());
+    gtk_container_add(GTK_CONTAINER(window_), fixed_);
+    gtk_widget_show(fixed_);
+
+    style_ = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(style_, FormCss(form, name).c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(style_),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    SetIcon(GTK_WINDOW(window_));
+    TextChanged();
+    BoundsChanged();
+    ApplyBorderStyle();
+    g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+}
+
+GtkFormPeer::~GtkFormPeer() {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(style_));
+    g_object_unref(style_);
+    gtk_widget_destroy(window_);
+    g_object_unref(fixed_);
+    g_object_unref(window_);
+}
+
+void GtkFormPeer::ApplyBorderStyle() {
+    const BorderLook look = LookOf(form_.BorderStyle);
+    GtkWindow* window = Window();
+    gtk_window_set_resizable(window, look.resizable);
+    gtk_window_set_type_hint(window, look.hint);
+    if (look.decorations == 0) gtk_window_set_decorated(window, FALSE);
+    // The Motif hints need the X window, and must be there before it is mapped.
+    gtk_widget_realize(window_);
+    GdkWindow* native = gtk_widget_get_window(window_);
+    gdk_window_set_functions(native, static_cast<GdkWMFunction>(look.functions));
+    if (look.decorations != 0) gdk_window_set_decorations(native, static_cast<GdkWMDecoration>(look.decorations));
+}
+
+int GtkFormPeer::Scaled(int designed) const { return static_cast<int>(std::lround(designed * scale_)); }
+
+void GtkFormPeer::BoundsChanged() {
+    const int width = Scaled(form_.ClientWidth > 0 ? form_.ClientWidth : form_.GetWidth());
+    const int height = Scaled(form_.ClientHeight > 0 ? form_.ClientHeight : form_.GetHeight());
+    // The fixed sets the client area; a window that is not resizable takes its size.
+    gtk_widget_set_size_request(fixed_, width, height);
+    gtk_window_set_default_size(Window(), width, height);
+    switch (form_.Position) {
+    case TPosition::poDesigned:
+        gtk_window_set_position(Window(), GTK_WIN_POS_NONE);
+        gtk_window_move(Window(), form_.GetLeft(), form_.GetTop());
+        break;
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+        gtk_window_set_position(Window(), GTK_WIN_POS_CENTER);
+        break;
+    case TPosition::poMainFormCenter:
+    case TPosition::poOwnerFormCenter:
+        gtk_window_set_position(Window(), GTK_WIN_POS_CENTER_ON_PARENT);
+        break;
+    default:
+        gtk_window_set_position(Window(), GTK_WIN_POS_NONE);
+        break;
+    }
+}
+
+void GtkFormPeer::TextChanged() { gtk_window_set_title(Window(), Shown(form_.GetCaption()).c_str()); }
+
+void GtkFormPeer::VisibleChanged() {
+    if (form_.GetVisible()) Show();
+    else gtk_widget_hide(window_);
+}
+
+void GtkFormPeer::Focus() { gtk_window_present(Window()); }
+
+void GtkFormPeer::ChildrenCreated() {
+    for (TControl* c : form_.Controls())
+        if (auto* label = dynamic_cast<TLabel*>(c)) NameByLabel(*label, WidgetOf(label));
+    ApplyTabOrder();
+}
+
+void GtkFormPeer::ApplyTabOrder() {
+    GList* chain = nullptr;
+    const std::vector<TWinControl*> tabList = form_.TabList();
+    for (TWinControl* control : tabList)
+        if (GtkWidget* widget = WidgetOf(control)) chain = g_list_append(chain, widget);
+    // GTK would go by position (Edit1, Open, Edit2 ...); the form has an order of
+    // its own, and GTK 3 offers no other way to give it than the focus chain.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_focus_chain(GTK_CONTAINER(fixed_), chain);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_list_free(chain);
+    if (!tabList.empty())
+        if (GtkWidget* first = WidgetOf(tabList.front())) gtk_widget_grab_focus(first);
+}
+
+void GtkFormPeer::Show() {
+    form_.Closed = false;
+    gtk_window_present(Window());
+}
+
+gboolean GtkFormPeer::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    // A window under a modal dialog stays, as it would on Windows.
+    if (ModalScope::Active()) return TRUE;
+    Guarded([self] {
+        auto* peer = static_cast<GtkFormPeer*>(self);
+        peer->form_.Closed = true;
+        gtk_widget_hide(peer->window_);
+        if (Application && &peer->form_ == Application->MainForm && gtk_main_level() > 0)
+            gtk_main_quit();
+    });
+    return TRUE;
+}
+
+void GtkFormPeer::OnDestroy(GtkWidget*, gpointer self) {
+    Guarded([self] {
+        auto* peer = static_cast<GtkFormPeer*>(self);
+        peer->form_.Closed = true;
+        if (gtk_main_level() > 0) gtk_main_quit();
+    });
+}
+
+GtkWindow* WindowOf(const TForm* form) {
+    if (!form) return nullptr;
+    auto* peer = dynamic_cast<GtkFormPeer*>(form->GetFormPeer());
+    return peer ? peer->Window() : nullptr;
+}
+
+GtkFormPeer& AsGtkPeer(FormPeer& form) {
+    auto* peer = dynamic_cast<GtkFormPeer*>(&form);
+    if (!peer) throw Exception(u"a control was put on a window that is not a GTK window");
+    return *peer;
+}
+
+}  // namespace gtk_backend
+
+namespace vcl_backend {
+
+std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) { return std::make_unique<gtk_backend::GtkFormPeer>(form); }
+
+}  // namespace vcl_backend

@@ -1,0 +1,499 @@
+"""The Linux program, driven as a person would on the session gtk_session.py starts.
+
+Windows and controls are found and read through the accessibility interface
+(AT-SPI); clicks and key presses are real X input events (XTest, via xdotool),
+sent to the places where the controls are on the screen. What the window manager
+offers is read from the X window properties it sets.
+
+Run inside the session, with the system's Python (pyatspi is a Debian package):
+
+    tests/e2e/gtk_session.py -- /usr/bin/python3 my_scenarios.py
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+try:
+    import pyatspi
+except ImportError:  # a Python of its own (pyenv ...) does not see Debian's packages
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import pyatspi
+from gi.repository import GLib
+
+from driver import Dialog, Driver, WindowInfo
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROGRAM = os.environ.get("SORVANTA_PROGRAM") or os.path.normpath(
+    os.path.join(HERE, "..", "..", "build", "linux", "sorvanta"))
+
+START_TIMEOUT = 20.0
+ACTION_TIMEOUT = 10.0
+POLL = 0.05
+CHOOSER_SETTLE = 0.3   # seconds; twice GTK's own 150 ms
+
+DIALOG_ROLES = {pyatspi.ROLE_DIALOG: "message", pyatspi.ROLE_ALERT: "message", pyatspi.ROLE_FILE_CHOOSER: "file"}
+BOX_ROLES = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT)
+
+
+def wait_until(expected, probe, timeout=ACTION_TIMEOUT):
+    """Polls probe() -> (done, found) until done; AssertionError naming both after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        _pump()
+        done, found = probe()
+        if done:
+            return found
+        if time.monotonic() > deadline:
+            raise AssertionError(f"expected {expected} within {timeout:.0f} s, found {found}")
+        time.sleep(POLL)
+
+
+def _pump():
+    # Events queue up on the bus connection while nobody listens; drain them.
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def _tool(*argv, check=True):
+    done = subprocess.run(argv, capture_output=True, text=True, timeout=30)
+    if check and done.returncode != 0:
+        raise AssertionError(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.strip()}")
+    return done.stdout
+
+
+def _states(accessible):
+    try:
+        return accessible.getState()
+    except Exception:  # the object went while being read
+        return None
+
+
+def _has(accessible, state):
+    states = _states(accessible)
+    return states is not None and states.contains(state)
+
+
+def _role(accessible):
+    try:
+        return accessible.getRole()
+    except Exception:
+        return None
+
+
+def _extents(accessible):
+    e = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+# Their children are a folder's files, row by row: many, and never needed.
+OPAQUE_ROLES = (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_PUSH_BUTTON)
+
+
+def _descendants(root):
+    """Every showing object under root, in the widgets' order."""
+    out = []
+
+    def walk(node):
+        try:
+            children = [node.getChildAtIndex(i) for i in range(node.childCount)]
+        except Exception:
+            return
+        for child in children:
+            if child is not None and _has(child, pyatspi.STATE_SHOWING):
+                out.append(child)
+                if _role(child) not in OPAQUE_ROLES:
+                    walk(child)
+
+    walk(root)
+    return out
+
+
+def _text_of(accessible):
+    text = accessible.queryText()
+    return text.getText(0, -1)
+
+
+def _key(*keys):
+    _tool("xdotool", "key", "--clearmodifiers", *keys)
+
+
+def _type(text):
+    _tool("xdotool", "type", "--clearmodifiers", "--delay", "15", "--", text)
+
+
+def _type_into(box, text, holds):
+    """Select all in the focused box and type text, until holds(box, text) -> (done, found).
+
+    xdotool types a letter the keymap lacks by remapping a spare key for it; now
+    and then GTK reads that key after the remap is undone and the letter is lost.
+    A person would see the slip and type it again."""
+    failure = None
+    for _ in range(3):
+        _key("ctrl+a")
+        if text:
+            _type(text)
+        else:
+            _key("BackSpace")
+        try:
+            return wait_until(f"the box holding {text!r}", lambda: holds(box, text), timeout=3)
+        except AssertionError as e:
+            failure = e
+    raise failure
+
+
+def _holds(box, text):
+    now = _text_of(box)
+    return now == text, repr(now)
+
+
+def _click_at(x, y):
+    # No --sync: it waits for ever when the pointer is already there. XTest
+    # events are taken in order, so the click lands where the move went.
+    _tool("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+
+def _click(accessible):
+    x, y, w, h = _extents(accessible)
+    if w <= 0 or h <= 0:
+        raise AssertionError(f"expected {accessible.name!r} to have a place on the screen, found {w}x{h}")
+    _click_at(x + w // 2, y + h // 2)
+
+
+def _x_property(window, name):
+    return _tool("xprop", "-id", str(window), name, check=False)
+
+
+def _parent_window(window):
+    tree = _tool("xwininfo", "-tree", "-id", str(window))
+    root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+    parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+    return root, parent
+
+
+class GtkDriver(Driver):
+    def __init__(self, program=PROGRAM, env=None):
+        self.program = program
+        self.env = env
+        self.process = None
+        self.app = None
+
+    @staticmethod
+    def native_path(path):
+        """A path as the program takes it: on Linux, the path itself."""
+        return path
+
+    # -- the program -------------------------------------------------------
+
+    def start(self, workdir):
+        if not os.environ.get("DISPLAY"):
+            raise AssertionError("expected a display (run inside tests/e2e/gtk_session.py), found none")
+        self.process = subprocess.Popen([self.program], cwd=workdir, env=self.env)
+        self.app = wait_until("the program on the accessibility bus", self._find_app, START_TIMEOUT)
+        wait_until("the main window, shown and active", self._main_shown, START_TIMEOUT)
+
+    def _find_app(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"expected the program to run, found it ended with status {self.process.returncode}")
+        for app in pyatspi.Registry.getDesktop(0):
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return True, app
+            except Exception:
+                continue
+        return False, "no application with the program's process id"
+
+    def _main_shown(self):
+        frame = self._main_frame()
+        if frame is None:
+            return False, "no main window"
+        return _has(frame, pyatspi.STATE_ACTIVE), f"{frame.name!r}, not active"
+
+    def stop(self):
+        if self.process is None or self.process.poll() is not None:
+            return
+        # Alt+F4 is the window manager's Close. Now and then the first one is missed (seen
+        # after typing into the boxes), so a person would press it again.
+        for _ in range(3):
+            try:
+                if self.dialog(timeout=0) is not None:
+                    break
+                _tool("xdotool", "windowactivate", "--sync", str(self._main_window()), check=False)
+                _key("alt+F4")
+                self.process.wait(timeout=3)
+                return
+            except (AssertionError, subprocess.TimeoutExpired):
+                if self.process.poll() is not None:
+                    return
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    # -- windows -----------------------------------------------------------
+
+    def _toplevels(self):
+        try:
+            # Each look is afresh: a cached copy misses dialogs that come and go.
+            self.app.clear_cache()
+            return [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
+        except Exception:
+            return []
+
+    def _main_frame(self):
+        for window in self._toplevels():
+            if window is not None and _role(window) == pyatspi.ROLE_FRAME and _has(window, pyatspi.STATE_SHOWING):
+                return window
+        return None
+
+    def _frame(self):
+        frame = self._main_frame()
+        if frame is None:
+            raise AssertionError("expected the main window, found none shown")
+        return frame
+
+    def _shown_dialog(self):
+        for window in self._toplevels():
+            if window is not None and _role(window) in DIALOG_ROLES and _has(window, pyatspi.STATE_SHOWING):
+                return window
+        return None
+
+    def _x_window(self, title):
+        """The X window of ours with that title (the client window the frame holds)."""
+        found = _tool("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), check=False).split()
+        names = []
+        for window in found:
+            names.append(_tool("xdotool", "getwindowname", window, check=False).rstrip("\n"))
+            if names[-1] == title:
+                return int(window)
+        raise AssertionError(f"expected an X window titled {title!r}, found {names}")
+
+    def _main_window(self):
+        return self._x_window(self._frame().name)
+
+    def _frame_window(self, window):
+        root, parent = _parent_window(window)
+        while parent != root:
+            window = parent
+            root, parent = _parent_window(window)
+        return window
+
+    def window_info(self):
+        window = self._main_window()
+        info = _tool("xwininfo", "-id", str(window))
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+        extents = re.search(r"= (\d+), (\d+), (\d+), (\d+)", _x_property(window, "_NET_FRAME_EXTENTS"))
+        left, _, top, _ = (int(v) for v in extents.groups()) if extents else (0, 0, 0, 0)
+        actions = _x_property(window, "_NET_WM_ALLOWED_ACTIONS")
+        hints = _x_property(window, "WM_NORMAL_HINTS")
+        smallest = re.search(r"minimum size: (\d+) by (\d+)", hints)
+        largest = re.search(r"maximum size: (\d+) by (\d+)", hints)
+        fixed_size = bool(smallest and largest and smallest.groups() == largest.groups())
+        return WindowInfo(
+            title=self._frame().name,
+            client_size=(value("Width"), value("Height")),
+            position=(value("Absolute upper-left X") - left, value("Absolute upper-left Y") - top),
+            resizable="_NET_WM_ACTION_RESIZE" in actions and not fixed_size,
+            has_minimize="_NET_WM_ACTION_MINIMIZE" in actions,
+            has_maximize="_NET_WM_ACTION_MAXIMIZE_HORZ" in actions or "_NET_WM_ACTION_MAXIMIZE_VERT" in actions,
+        )
+
+    def screenshot(self, path):
+        frame = self._frame_window(self._main_window())
+        # Drawing follows mapping by a frame or two: take it once two shots agree.
+        previous = None
+        for _ in range(20):
+            _tool("/usr/bin/import", "-window", str(frame), path)
+            with open(path, "rb") as f:
+                current = f.read()
+            if current == previous:
+                return
+            previous = current
+            time.sleep(0.1)
+
+    # -- the main window's controls -----------------------------------------
+
+    def _control(self, roles, name):
+        def probe():
+            found = []
+            for node in _descendants(self._frame()):
+                if _role(node) in roles:
+                    if node.name == name:
+                        return True, node
+                    found.append(node.name)
+            return False, f"only {found}"
+        return wait_until(f"a control named {name!r}", probe)
+
+    def click(self, button):
+        target = self._control((pyatspi.ROLE_PUSH_BUTTON,), button)
+        if not _has(target, pyatspi.STATE_SENSITIVE):
+            raise AssertionError(f"expected button {button!r} to be enabled, found it disabled")
+        _click(target)
+
+    def set_text(self, box, text):
+        target = self._control(BOX_ROLES, box)
+        _click(target)
+        wait_until(f"box {box!r} focused", lambda: (_has(target, pyatspi.STATE_FOCUSED), "not focused"))
+        _type_into(target, text, _holds)
+
+    def get_text(self, box):
+        return _text_of(self._control(BOX_ROLES, box))
+
+    KEYS = {"tab": "Tab", "shift+tab": "shift+Tab", "enter": "Return", "space": "space"}
+
+    def press_key(self, key):
+        before = self.focused()
+        _key(self.KEYS[key])
+        if key.endswith("tab"):
+            try:
+                wait_until("the focus to move", lambda: (self.focused() != before, before), timeout=3)
+            except AssertionError:
+                pass  # it may rightly stay (a single control); focused() tells
+
+    KINDS = {pyatspi.ROLE_LABEL: "label", pyatspi.ROLE_TEXT: "box", pyatspi.ROLE_ENTRY: "box",
+             pyatspi.ROLE_PUSH_BUTTON: "button", pyatspi.ROLE_ICON: "picture", pyatspi.ROLE_IMAGE: "picture"}
+
+    def _client_origin(self):
+        info = _tool("xwininfo", "-id", str(self._main_window()))
+        return tuple(int(re.search(label + r":\s+(-?\d+)", info).group(1))
+                     for label in ("Absolute upper-left X", "Absolute upper-left Y"))
+
+    def layout(self):
+        ox, oy = self._client_origin()
+        controls = []
+        for node in _descendants(self._frame()):
+            kind = self.KINDS.get(_role(node))
+            if kind is None:
+                continue
+            x, y, w, h = _extents(node)
+            controls.append({"kind": kind, "text": node.name if kind in ("label", "button") else "",
+                             "rect": (x - ox, y - oy, w, h)})
+        return controls
+
+    def picture(self, path):
+        pictures = [n for n in _descendants(self._frame()) if self.KINDS.get(_role(n)) == "picture"]
+        if not pictures:
+            raise AssertionError("expected a picture in the window, found none")
+        x, y, w, h = _extents(pictures[0])
+        _tool("/usr/bin/import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path)
+
+    def focused(self):
+        for node in _descendants(self._frame()):
+            if _has(node, pyatspi.STATE_FOCUSED):
+                return node.name
+        return ""
+
+    # -- dialogs -------------------------------------------------------------
+
+    def dialog(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            _pump()
+            window = self._shown_dialog()
+            if window is not None:
+                read = self._read_dialog(window)
+                if read is not None:
+                    return read
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(POLL)
+
+    def _read_dialog(self, window):
+        try:
+            kind = DIALOG_ROLES[_role(window)]
+            nodes = _descendants(window)
+            buttons = [n for n in nodes if _role(n) == pyatspi.ROLE_PUSH_BUTTON]
+            if kind == "file":
+                # Only the row at the bottom: the rest are the path bar's folders.
+                bottom = max((_extents(b)[1] for b in buttons), default=0)
+                buttons = [b for b in buttons if _extents(b)[1] == bottom]
+                text = ""
+            else:
+                text = "\n".join(_text_of(n) for n in nodes if _role(n) == pyatspi.ROLE_LABEL and _text_of(n))
+            buttons.sort(key=lambda b: _extents(b)[0])
+            icons = [n for n in nodes if _role(n) in (pyatspi.ROLE_ICON, pyatspi.ROLE_IMAGE) and n.name == "Error"]
+            if not buttons:
+                return None  # still being built
+            return Dialog(kind=kind, caption=window.name, text=text, buttons=[b.name for b in buttons],
+                          icon="error" if icons else "")
+        except Exception:
+            return None  # it went while being read
+
+    def _dialog_window(self, kind):
+        def probe():
+            shown = self._shown_dialog()
+            return shown is not None, shown if shown is not None else "none"
+        window = wait_until(f"a {kind} dialog", probe)
+        if DIALOG_ROLES.get(_role(window)) != kind:
+            raise AssertionError(f"expected a {kind} dialog, found {window.name!r}")
+        return window
+
+    def _wait_closed(self, window, what, timeout=ACTION_TIMEOUT):
+        wait_until(f"{what} to close", lambda: (not _has(window, pyatspi.STATE_SHOWING), "it still shown"), timeout)
+
+    def _dialog_button(self, window, label):
+        buttons = [n for n in _descendants(window) if _role(n) == pyatspi.ROLE_PUSH_BUTTON]
+        for button in buttons:
+            if button.name == label:
+                return button
+        raise AssertionError(f"expected a button {label!r}, found {[b.name for b in buttons]}")
+
+    def press(self, label):
+        window = self._dialog_window("message")
+        _click(self._dialog_button(window, label))
+        self._wait_closed(window, "the message box")
+
+    def choose_file(self, path):
+        window = self._dialog_window("file")
+        wait_until("the file chooser active", lambda: (_has(window, pyatspi.STATE_ACTIVE), "not active"))
+        # Held until the name box is there: a key release that comes before GTK
+        # has realized the box it just made reaches it unrealized (a Gtk-CRITICAL).
+        _tool("xdotool", "keydown", "ctrl+l")
+        try:
+            entry = wait_until("the file chooser's name box focused", lambda: self._focused_box(window))
+        finally:
+            _tool("xdotool", "keyup", "ctrl+l")
+        _type_into(entry, path, self._settled)
+        # GTK 3's chooser takes in a typed name 150 ms after its last change
+        # (LOCATION_CHANGED_TIMEOUT); an Enter before that is lost. Nothing on the
+        # bus shows the moment, so give it that time, and press again when nothing
+        # happens, as a person would.
+        time.sleep(CHOOSER_SETTLE)
+        for _ in range(3):
+            if not (_has(window, pyatspi.STATE_ACTIVE) and _text_of(entry) == path):
+                break
+            _key("Return")
+            try:
+                return self._wait_closed(window, "the file chooser", timeout=1.5)
+            except AssertionError:
+                pass
+        self._wait_closed(window, "the file chooser")
+
+    @staticmethod
+    def _focused_box(window):
+        for node in _descendants(window):
+            if _role(node) in BOX_ROLES and _has(node, pyatspi.STATE_FOCUSED):
+                return True, node
+        return False, "no focused box"
+
+    @staticmethod
+    def _settled(entry, path):
+        now = _text_of(entry)
+        if now != path and now.startswith(path):
+            # GTK completed the name inline, the rest selected: a person deletes it.
+            _key("Delete")
+            now = _text_of(entry)
+        return now == path, repr(now)
+
+    def cancel_file_dialog(self):
+        window = self._dialog_window("file")
+        _click(self._dialog_button(window, "Cancel"))
+        self._wait_closed(window, "the file chooser")
