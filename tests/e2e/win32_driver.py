@@ -154,7 +154,26 @@ class Win32Driver(Driver):
     def _hex(text):
         return text.encode("utf-8").hex()
 
+    # Questions that change nothing, so they may be asked again.
+    QUERIES = {"find", "window", "controls", "focused", "dialog", "get_text"}
+
     def _ask(self, *args, check=True):
+        tries = 3 if args[0] in self.QUERIES else 1
+        for attempt in range(tries):
+            code, lines, errors = self._run_helper(args)
+            if lines:
+                break
+            # Now and then a run of the helper ends at once with no word, while
+            # a window comes or goes; the next run answers.
+            time.sleep(0.2)
+        else:
+            raise AssertionError(f"driver.exe {' '.join(args)}: no answer (exit {code}) {errors}")
+        answer = json.loads(lines[-1])
+        if check and isinstance(answer, dict) and "error" in answer:
+            raise AssertionError(f"driver.exe {args[0]}: {answer['error']}")
+        return answer
+
+    def _run_helper(self, args):
         # Files, not pipes: a Wine helper that the first program starts (the
         # wineserver) would hold a pipe open long after driver.exe is done.
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
@@ -162,13 +181,7 @@ class Win32Driver(Driver):
             out.seek(0)
             err.seek(0)
             lines = out.read().decode("ascii", "replace").strip().splitlines()
-            if not lines:
-                raise AssertionError(f"driver.exe {' '.join(args)}: no answer (exit {code}) "
-                                     f"{err.read().decode('utf-8', 'replace')}")
-        answer = json.loads(lines[-1])
-        if check and isinstance(answer, dict) and "error" in answer:
-            raise AssertionError(f"driver.exe {args[0]}: {answer['error']}")
-        return answer
+            return code, lines, err.read().decode("utf-8", "replace")
 
     def _wait(self, what, done, timeout):
         deadline = time.monotonic() + timeout
