@@ -88,6 +88,8 @@ int ShowMessageBox(TForm* owner, const UnicodeString& text, const UnicodeString&
     GtkWidget* dialog = gtk_message_dialog_new(WindowOf(owner), GTK_DIALOG_MODAL, icon.type, GTK_BUTTONS_NONE,
                                                "%s", Shown(text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), Shown(caption).c_str());
+    // A short text ("OK") would leave a box too narrow for its own caption.
+    gtk_widget_set_size_request(dialog, 260, -1);
     // GTK names the box after its kind ("Error"); it is announced by its title,
     // as on Windows, and the icon says the kind.
     atk_object_set_name(gtk_widget_get_accessible(dialog), Shown(caption).c_str());
