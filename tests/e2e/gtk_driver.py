@@ -1,4 +1,4 @@
-"""The Linux program, driven as a person would on the session gtk_session.py starts.
+"""The Linux program, driven as a person would on the session desktop_session.py starts.
 
 Windows and controls are found and read through the accessibility interface
 (AT-SPI); clicks and key presses are real X input events (XTest, via xdotool),
@@ -7,7 +7,7 @@ offers is read from the X window properties it sets.
 
 Run inside the session, with the system's Python (pyatspi is a Debian package):
 
-    tests/e2e/gtk_session.py -- /usr/bin/python3 my_scenarios.py
+    tests/e2e/desktop_session.py -- /usr/bin/python3 my_scenarios.py
 """
 
 import os
@@ -190,7 +190,7 @@ class GtkDriver(Driver):
 
     def start(self, workdir):
         if not os.environ.get("DISPLAY"):
-            raise AssertionError("expected a display (run inside tests/e2e/gtk_session.py), found none")
+            raise AssertionError("expected a display (run inside tests/e2e/desktop_session.py), found none")
         self.process = subprocess.Popen([self.program], cwd=workdir, env=self.env)
         self.app = wait_until("the program on the accessibility bus", self._find_app, START_TIMEOUT)
         wait_until("the main window, shown and active", self._main_shown, START_TIMEOUT)

@@ -26,6 +26,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from desktop_session import DesktopSession  # noqa: E402
 from driver import Dialog, Driver, WindowInfo  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -42,13 +43,13 @@ def wine_path(path):
 
 class WineSession:
     """A private Wine prefix under build/ (made once), and an X display:
-    the one in DISPLAY, or else Xvfb with openbox on a free display at 96 dpi."""
+    the one in DISPLAY, or else a private desktop (desktop_session.py)."""
 
     def __init__(self, prefix=BUILD / "wine-prefix", display=True):
         self.prefix = Path(prefix)
         self.want_display = display
         self.env = None
-        self._xvfb = self._wm = None
+        self._desktop = None
 
     def __enter__(self):
         self.start()
@@ -69,19 +70,9 @@ class WineSession:
         self._ensure_prefix()
 
     def _start_display(self):
-        read_end, write_end = os.pipe()
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number
-        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)  # openbox takes over the screen; windows mapped before that stay unmanaged
+        # The same private desktop as the GTK tests: Xvfb and a window manager, each waited for.
+        self._desktop = DesktopSession().start()
+        self.env["DISPLAY"] = self._desktop.env["DISPLAY"]
 
     def _ensure_prefix(self):
         """wineboot once; then our settings: Wine draws the Windows frame itself (so
@@ -115,19 +106,13 @@ class WineSession:
     def stop(self):
         if self.env is None:
             return
-        if self._xvfb:
+        if self._desktop:
             # Wine's own helpers (explorer.exe) belong to the display we started: end
             # what still runs in our prefix before that display goes.
             subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
             subprocess.run([WINESERVER, "-w"], env=self.env, stderr=subprocess.DEVNULL)
-        for proc in (self._wm, self._xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-        self._wm = self._xvfb = None
+            self._desktop.stop()
+            self._desktop = None
         self.env = None
 
 

@@ -1,19 +1,19 @@
 #!/usr/bin/python3
-"""A private desktop for the GTK program's end-to-end tests.
+"""A private desktop for the end-to-end tests (the GTK program, and Wine).
 
 Starts Xvfb on a free display, a private D-Bus session bus, the accessibility
 bus and metacity, runs a command inside, then takes everything down again. Works
 as root, with no display and no session of its own.
 
-    tests/e2e/gtk_session.py -- COMMAND [ARGS...]      (exit status: the command's)
+    tests/e2e/desktop_session.py -- COMMAND [ARGS...]      (exit status: the command's)
 
 or from Python (pyatspi reads the session's addresses from the environment
 when it is first imported, so a driver in the same process comes after):
 
-    with GtkSession() as session:
+    with DesktopSession() as session:
         subprocess.run(cmd, env=session.env)      # or: os.environ.update(session.env)
 
-Set GTK_SESSION_VERBOSE=1 to see the session's own output on stderr.
+Set DESKTOP_SESSION_VERBOSE=1 to see the session's own output on stderr.
 """
 
 import os
@@ -38,7 +38,7 @@ def wait_for(what, condition, timeout=START_TIMEOUT, interval=0.05):
         if result:
             return result
         if time.monotonic() > deadline:
-            raise RuntimeError(f"gtk_session: {what} did not happen within {timeout:.0f} s")
+            raise RuntimeError(f"desktop_session: {what} did not happen within {timeout:.0f} s")
         time.sleep(interval)
 
 
@@ -49,17 +49,17 @@ def read_line(fd, what, timeout=START_TIMEOUT):
     while not data.endswith(b"\n"):
         remaining = deadline - time.monotonic()
         if remaining <= 0:
-            raise RuntimeError(f"gtk_session: {what} did not start within {timeout:.0f} s")
+            raise RuntimeError(f"desktop_session: {what} did not start within {timeout:.0f} s")
         ready, _, _ = select.select([fd], [], [], remaining)
         if ready:
             chunk = os.read(fd, 4096)
             if not chunk:
-                raise RuntimeError(f"gtk_session: {what} ended before it was ready")
+                raise RuntimeError(f"desktop_session: {what} ended before it was ready")
             data += chunk
     return data.decode().strip()
 
 
-class GtkSession:
+class DesktopSession:
     def __init__(self, screen=SCREEN, log=None):
         self.screen = screen
         self.log = log if log is not None else subprocess.DEVNULL
@@ -117,7 +117,7 @@ class GtkSession:
         reply = self._bus_call("--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
         address = reply.split('"')[1] if '"' in reply else ""
         if not address:
-            raise RuntimeError("gtk_session: the accessibility bus gave no address")
+            raise RuntimeError("desktop_session: the accessibility bus gave no address")
         self.env["AT_SPI_BUS_ADDRESS"] = address
 
     def _root_property(self, name):
@@ -209,7 +209,7 @@ def main(argv):
         return 2
     # A SIGTERM to this helper still takes the session down (through __exit__).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    with GtkSession(log=sys.stderr if os.environ.get("GTK_SESSION_VERBOSE") else None) as session:
+    with DesktopSession(log=sys.stderr if os.environ.get("DESKTOP_SESSION_VERBOSE") else None) as session:
         command = subprocess.Popen(argv, env=session.env, start_new_session=True)
         try:
             return command.wait()

@@ -1,5 +1,0 @@
-#!/bin/sh
-# Runs a command inside a private desktop session for the GTK program's tests:
-#   tests/e2e/gtk_session.sh COMMAND [ARGS...]      (exit status: the command's)
-# See gtk_session.py, which does the work.
-exec /usr/bin/python3 "$(dirname "$0")/gtk_session.py" -- "$@"
