@@ -30,15 +30,15 @@ START_TIMEOUT = 20.0   # seconds for each part of the session to come up
 STOP_TIMEOUT = 5.0     # seconds for each part to go after SIGTERM
 
 
-def wait_for(what, condition, timeout=START_TIMEOUT, interval=0.05):
-    """Polls condition() until it returns something true; raises after timeout."""
+def wait_for(what, condition, timeout=START_TIMEOUT, interval=0.05, error=RuntimeError):
+    """Polls condition() until it returns something true; raises error after timeout."""
     deadline = time.monotonic() + timeout
     while True:
         result = condition()
         if result:
             return result
         if time.monotonic() > deadline:
-            raise RuntimeError(f"desktop_session: {what} did not happen within {timeout:.0f} s")
+            raise error(f"{what} did not happen within {timeout:.0f} s")
         time.sleep(interval)
 
 

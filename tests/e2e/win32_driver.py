@@ -26,7 +26,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from desktop_session import DesktopSession  # noqa: E402
+from desktop_session import DesktopSession, wait_for  # noqa: E402
 from driver import Dialog, Driver, WindowInfo  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -168,16 +168,6 @@ class Win32Driver(Driver):
             lines = out.read().decode("ascii", "replace").strip().splitlines()
             return code, lines, err.read().decode("utf-8", "replace")
 
-    def _wait(self, what, done, timeout):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = done()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}")
-            time.sleep(0.1)
-
     # -- Driver ---------------------------------------------------------------
 
     def start(self, workdir):
@@ -195,7 +185,7 @@ class Win32Driver(Driver):
                 raise AssertionError(f"Sorvanta.exe ended at start (exit {self.proc.returncode})")
             return self._ask("find")["found"]
         try:
-            self._wait("the main window", shown, 60)
+            wait_for("the main window", shown, timeout=60, interval=0.1, error=AssertionError)
         except BaseException:
             self.stop()
             raise
