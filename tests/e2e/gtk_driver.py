@@ -121,7 +121,29 @@ def _key(*keys):
     _tool("xdotool", "key", "--clearmodifiers", *keys)
 
 
+_bound_keys = set()  # (display, letter) given a key of its own
+
+
+def _bind_keys(text):
+    """Gives each letter of text that the keymap lacks a key of its own, as a
+    person's keyboard layout would. Without it xdotool remaps a spare key for
+    every such letter while typing, and now and then GTK reads the key after the
+    remap is gone and the letter is lost."""
+    display = os.environ.get("DISPLAY", "")
+    needed = [c for c in dict.fromkeys(text) if ord(c) > 0x7E and (display, c) not in _bound_keys]
+    if not needed:
+        return
+    # Free keys, from the top; xdotool takes its own scratch keys from the bottom.
+    free = [int(line.split()[1]) for line in _tool("xmodmap", "-pke").splitlines() if len(line.split()) == 3]
+    if len(free) < len(needed) + 4:
+        return  # leave them to xdotool's remapping
+    for letter in needed:
+        _tool("xmodmap", "-e", f"keycode {free.pop()} = U{ord(letter):04X}")
+        _bound_keys.add((display, letter))
+
+
 def _type(text):
+    _bind_keys(text)
     _tool("xdotool", "type", "--clearmodifiers", "--delay", "15", "--", text)
 
 
