@@ -25,8 +25,6 @@ public:
 
     UnicodeString Name;
     TComponent* GetOwner() const { return owner_; }
-    int ComponentCount() const { return static_cast<int>(components_.size()); }
-    TComponent* GetComponent(int index) const { return components_.at(index).get(); }
     TComponent* FindComponent(const UnicodeString& name) const;
 
     // Form description: sets one property; false when the class has no such property.

@@ -61,12 +61,6 @@ void TControl::SetText(const UnicodeString& text) {
     if (peer_) peer_->TextChanged();
 }
 
-TForm* TControl::GetParentForm() const {
-    const TControl* c = this;
-    while (c->parent_) c = c->parent_;
-    return dynamic_cast<TForm*>(const_cast<TControl*>(c));
-}
-
 void TControl::DestroyPeer() { peer_.reset(); }
 
 bool TControl::SetProperty(const std::string& name, const DfmValue& value) {

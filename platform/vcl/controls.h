@@ -51,8 +51,6 @@ public:
 
     bool GetVisible() const { return visible_; }
     void SetVisible(const bool& v);
-    // The form this control lives on (itself for a form).
-    TForm* GetParentForm() const;
     // What the backend shows: a caption, or the text of a box.
     virtual UnicodeString GetText() const { return text_; }
     void SetText(const UnicodeString& text);

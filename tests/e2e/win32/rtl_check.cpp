@@ -176,6 +176,17 @@ void Seen(const UnicodeString& temp) {
 
 std::wstring FolderOf(const std::wstring& p) { return p.substr(0, p.rfind(L'\\')); }
 
+// The input is refused as in use while someone writes it, and opens once release() lets it go.
+void RefusedWhileHeld(const std::wstring& path, Check& c, const std::function<void()>& release) {
+    c.That(FileOpen(path.c_str(), fmOpenRead | fmShareDenyWrite) == InvalidHandle,
+           "FileOpen succeeded while the file is open for writing");
+    c.Equal(MessageFor(GetLastOSError()), std::wstring(L"The file is in use by another program"), "reason");
+    release();
+    const THandle h = FileOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
+    c.That(h != InvalidHandle, "FileOpen once the writer is gone");
+    FileClose(h);
+}
+
 struct Case {
     const char* name;
     std::function<void(const std::wstring& root, Check& c)> run;
@@ -219,13 +230,7 @@ const Case kCases[] = {
          WriteFileBytes(dir / L"in.sav", kOld);
          const HANDLE writer = CreateFileW((dir / L"in.sav").c_str(), GENERIC_WRITE,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-         c.That(FileOpen((dir / L"in.sav").c_str(), fmOpenRead | fmShareDenyWrite) == InvalidHandle,
-                "FileOpen succeeded while the file is open for writing");
-         c.Equal(MessageFor(GetLastOSError()), std::wstring(L"The file is in use by another program"), "reason");
-         CloseHandle(writer);
-         const THandle h = FileOpen((dir / L"in.sav").c_str(), fmOpenRead | fmShareDenyWrite);
-         c.That(h != InvalidHandle, "FileOpen once the writer is gone");
-         FileClose(h);
+         RefusedWhileHeld(dir / L"in.sav", c, [&] { CloseHandle(writer); });
      }},
     {"an input another process is writing is refused as in use",
      [](const std::wstring& root, Check& c) {
@@ -233,13 +238,7 @@ const Case kCases[] = {
          WriteFileBytes(dir / L"in.sav", kOld);
          OtherProcessHolding other(dir / L"in.sav");
          c.That(other.Started(), "the other process did not start holding the file");
-         c.That(FileOpen((dir / L"in.sav").c_str(), fmOpenRead | fmShareDenyWrite) == InvalidHandle,
-                "FileOpen succeeded while another process writes the file");
-         c.Equal(MessageFor(GetLastOSError()), std::wstring(L"The file is in use by another program"), "reason");
-         other.Release();
-         const THandle h = FileOpen((dir / L"in.sav").c_str(), fmOpenRead | fmShareDenyWrite);
-         c.That(h != InvalidHandle, "FileOpen once the other process is gone");
-         FileClose(h);
+         RefusedWhileHeld(dir / L"in.sav", c, [&] { other.Release(); });
      }},
     {"folders are not files",
      [](const std::wstring& root, Check& c) {
