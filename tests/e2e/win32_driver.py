@@ -116,6 +116,10 @@ class WineSession:
         self.env = None
 
 
+class NoAnswer(AssertionError):
+    """driver.exe ended without a word: whether it acted is unknown."""
+
+
 class Win32Driver(Driver):
     """Drives build/win64/Sorvanta.exe (the 64-bit build of the same sources:
     Wine here runs 64-bit programs only)."""
@@ -152,7 +156,7 @@ class Win32Driver(Driver):
             # a window comes or goes; the next run answers.
             time.sleep(0.2)
         else:
-            raise AssertionError(f"driver.exe {' '.join(args)}: no answer (exit {code}) {errors}")
+            raise NoAnswer(f"driver.exe {' '.join(args)}: no answer (exit {code}) {errors}")
         answer = json.loads(lines[-1])
         if check and isinstance(answer, dict) and "error" in answer:
             raise AssertionError(f"driver.exe {args[0]}: {answer['error']}")
@@ -237,17 +241,30 @@ class Win32Driver(Driver):
                 return None
             time.sleep(0.2)
 
+    def _close_dialog(self, *command):
+        """Runs a command that should close the dialog now shown. When the helper
+        ends without a word, the dialog itself tells whether it acted: if the same
+        dialog is still there, the command is given once more."""
+        before = self._ask("dialog")
+        try:
+            return self._ask(*command)["closed"]
+        except NoAnswer:
+            time.sleep(0.3)
+            if self._ask("dialog") != before:
+                return True
+            return self._ask(*command)["closed"]
+
     def press(self, label):
-        if not self._ask("press", self._hex(label))["closed"]:
+        if not self._close_dialog("press", self._hex(label)):
             raise AssertionError(f"the dialog stayed open after pressing {label!r}")
 
     def choose_file(self, path):
         """path as the program takes it (see native_path)."""
-        if not self._ask("choose_file", self._hex(path))["closed"]:
+        if not self._close_dialog("choose_file", self._hex(path)):
             raise AssertionError(f"the open-file dialog stayed open after choosing {path}")
 
     def cancel_file_dialog(self):
-        if not self._ask("cancel_file")["closed"]:
+        if not self._close_dialog("cancel_file"):
             raise AssertionError("the open-file dialog stayed open after Cancel")
 
     def press_key(self, key):
