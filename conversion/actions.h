@@ -23,6 +23,7 @@ public:
 struct ConversionState {
     std::unique_ptr<SaveImage> Image;  // none until the first Open
     int ConvertReady = 0;              // 1: Image may be written by Chang
+    UnicodeString PickedFolder;        // of the save last picked: a relative Output path starts here
 };
 
 inline const UnicodeString NoNeedText = u"no need";
@@ -32,7 +33,14 @@ inline const UnicodeString ReplaceQuestion = u"The file already exists,replaces 
 inline const UnicodeString ReplaceCaption = u"Message";
 
 void OpenAction(ConversionState& state, ActionView& view);
+// Open from step 2 on, for a save named some other way than the dialog (the
+// command line, a drop): the same boxes, messages and state as a pick.
+void OpenPickedFile(ConversionState& state, ActionView& view, const UnicodeString& path);
 void ChangAction(ConversionState& state, ActionView& view);
 
 UnicodeString ReadErrorText(const UnicodeString& path, const UnicodeString& reason);
 UnicodeString WriteErrorText(const UnicodeString& path, const UnicodeString& reason);
+// The whole image is under the path, but the system did not confirm that it will survive a crash.
+UnicodeString UnconfirmedWriteText(const UnicodeString& path, const UnicodeString& reason);
+
+inline const UnicodeString ChangedWhileReadText = u"the file changed while it was read";

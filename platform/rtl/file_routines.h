@@ -30,6 +30,17 @@ void FileClose(THandle Handle);
 // True when a file, not a folder, exists at the path (links are followed).
 bool FileExists(const UnicodeString& FileName);
 
+// The folder part of a path, with its trailing delimiter ("" when there is none).
+UnicodeString ExtractFilePath(const UnicodeString& FileName);
+// A relative FileName taken as relative to Folder (as ExtractFilePath gives it),
+// without asking or changing the process's current folder. An absolute or empty
+// FileName, or an empty Folder, comes back unchanged; nothing else is cleaned up.
+// POSIX: absolute means a leading '/'. Windows: both '\' and '/' delimit;
+// "C:\x", "\\server\share\x" and "\\?\..." are absolute; "\x" is taken
+// from the root of Folder's drive (or share), and "C:x" joins Folder when Folder
+// is on drive C: (else it stays for the system to resolve against that drive).
+UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeString& Folder);
+
 // The code of the last failure of a routine above, and the system's words for it.
 int GetLastOSError();
 UnicodeString SysErrorMessage(int ErrorCode);

@@ -7,13 +7,9 @@
 #include "unicode_string.h"
 
 struct ReplaceResult {
-    bool Ok = false;
-    UnicodeString Reason;  // what went wrong, in words for the user; empty when Ok
+    bool Ok = false;         // the new content is whole under the path
+    bool Confirmed = true;   // with Ok: the system confirmed that the change is on disk
+    UnicodeString Reason;    // not Ok: what failed and in which step; Ok but not Confirmed: why not
 };
 
 ReplaceResult SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size);
-
-// Test seam: called with the temporary file's path once it is complete and
-// flushed, just before the replace. A test may end the process there.
-using BeforeReplaceHook = void (*)(const UnicodeString& TempPath);
-void SetBeforeReplaceHook(BeforeReplaceHook Hook);

@@ -58,4 +58,36 @@ TEST(FileRoutinesTest, CreateEmptiesAnExistingFile) {
     EXPECT_EQ(FileCreate(FromUtf8(dir / "missing/f")), InvalidHandle);
 }
 
+// A bare Output name is taken from the folder of the save, never from the current folder.
+TEST(FilePathTest, ExtractsTheFolderAndExpandsFromIt) {
+    struct Row {
+        const char* path;
+        const char* folder;
+    };
+    for (const Row& r : {Row{"/media/card/game.sav", "/media/card/"}, Row{"/game.sav", "/"},
+                         Row{"game.sav", ""}, Row{"saves/game.sav", "saves/"}, Row{"/media/card/", "/media/card/"},
+                         Row{"/m\xc3\xa9" "dia/\xff/x", "/m\xc3\xa9" "dia/\xff/"}})
+        EXPECT_EQ(ToUtf8(ExtractFilePath(FromUtf8(r.path))), r.folder) << r.path;
+
+    struct Expansion {
+        const char* name;
+        const char* folder;
+        const char* expected;
+    };
+    for (const Expansion& e : {Expansion{"out.chang", "/media/card/", "/media/card/out.chang"},
+                               Expansion{"sub/out", "/media/card", "/media/card/sub/out"},
+                               Expansion{"../out", "/media/card/", "/media/card/../out"},
+                               Expansion{"/elsewhere/out", "/media/card/", "/elsewhere/out"},
+                               Expansion{"", "/media/card/", ""},
+                               Expansion{"out", "", "out"},
+                               Expansion{"\xff.chang", "/\xfe/", "/\xfe/\xff.chang"}})
+        EXPECT_EQ(ToUtf8(ExpandFileNameFrom(FromUtf8(e.name), FromUtf8(e.folder))), e.expected) << e.name;
+}
+
+TEST(FileRoutinesTest, DiskFullAndQuotaHaveTheirOwnWords) {
+    EXPECT_EQ(ToUtf8(SysErrorMessage(ENOSPC)), "The disk is full");
+    EXPECT_EQ(ToUtf8(SysErrorMessage(EDQUOT)), "Disk quota exceeded");
+    EXPECT_EQ(ToUtf8(SysErrorMessage(EIO)), "Input/output error");
+}
+
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/rtl/fault_seam.h"
 #include "test_support.h"
 
 namespace {
@@ -18,32 +22,61 @@ ReplaceResult Replace(const std::string& path, const Bytes& bytes = kNew) {
     return SafeReplace(FromUtf8(path), bytes.data(), bytes.size());
 }
 
-mode_t ModeOf(const std::string& path) {
+struct stat StatOf(const std::string& path) {
     struct stat st {};
-    lstat(path.c_str(), &st);
-    return st.st_mode;
+    if (lstat(path.c_str(), &st) != 0) throw std::runtime_error("no " + path);
+    return st;
 }
 
-TEST(SafeReplaceTest, NewFileGetsDefaultModeLessUmask) {
+mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode; }
+
+void Shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// The raw value of an extended attribute, or nullopt when the file has none.
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+    char value[4096];
+    const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+    if (n < 0) return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(n));
+}
+
+// The mode a file ends with, under a umask that would change it if it were not set again.
+struct ModeCase {
+    const char* name;
+    friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+    mode_t umask;
+    int oldMode;  // -1: no file yet
+    mode_t expected;
+};
+
+class ModeTest : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeTest, NewContentHasTheOldBitsWithoutSetId) {
+    const ModeCase& c = GetParam();
     TempDir dir;
-    const mode_t old = umask(027);
-    const ReplaceResult r = Replace(dir / "new.chang");
+    if (c.oldMode >= 0) {
+        WriteBytes(dir / "out", kOld);
+        ASSERT_EQ(chmod((dir / "out").c_str(), static_cast<mode_t>(c.oldMode)), 0);
+    }
+    const mode_t old = umask(c.umask);
+    const ReplaceResult r = Replace(dir / "out");
     umask(old);
     ASSERT_TRUE(r.Ok) << ToUtf8(r.Reason);
-    EXPECT_EQ(ReadBytes(dir / "new.chang"), kNew);
-    EXPECT_EQ(ModeOf(dir / "new.chang") & 07777, 0640u);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.chang"});
-}
-
-TEST(SafeReplaceTest, ReplacedFileKeepsItsMode) {
-    TempDir dir;
-    WriteBytes(dir / "out", kOld);
-    chmod((dir / "out").c_str(), 0604);
-    ASSERT_TRUE(Replace(dir / "out").Ok);
+    EXPECT_TRUE(r.Confirmed);
     EXPECT_EQ(ReadBytes(dir / "out"), kNew);
-    EXPECT_EQ(ModeOf(dir / "out") & 07777, 0604u);
+    EXPECT_EQ(ModeOf(dir / "out") & 07777, c.expected);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModeTest,
+                         testing::Values(ModeCase{"NewFileLessUmask", 027, -1, 0640},
+                                         ModeCase{"KeptAgainstUmask", 077, 0604, 0604},
+                                         ModeCase{"GroupWritableKept", 077, 0660, 0660},
+                                         ModeCase{"SetIdDropped", 022, 06755, 0755},
+                                         ModeCase{"StickyDropped", 022, 01644, 0644}),
+                         CaseName());
 
 TEST(SafeReplaceTest, LinksStayAndTheirTargetsAreReplaced) {
     TempDir dir;
@@ -65,24 +98,190 @@ TEST(SafeReplaceTest, LinksStayAndTheirTargetsAreReplaced) {
                                                        "real/save", "relative"}));
 }
 
-TEST(SafeReplaceTest, RefusesNonRegularTargets) {
+// Targets refused before anything is made, even for root: the folder is left exactly as it was.
+struct Refusal {
+    const char* name;
+    friend void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+    std::function<std::string(const TempDir&)> make;  // returns the path to write
+    std::string reason;
+};
+
+class RefusalTest : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusalTest, NothingIsWritten) {
     TempDir dir;
-    mkdir((dir / "folder").c_str(), 0755);
-    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-    EXPECT_FALSE(Replace(dir / "folder").Ok);
-    EXPECT_FALSE(Replace(dir / "fifo").Ok);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"fifo", "folder"}));
+    const std::string path = GetParam().make(dir);
+    const auto before = dir.Entries();
+    const ReplaceResult r = Replace(path);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(ToUtf8(r.Reason), GetParam().reason);
+    EXPECT_EQ(dir.Entries(), before);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        EXPECT_EQ(ReadBytes(path), kOld);
+    }
 }
 
-TEST(SafeReplaceTest, ImmutableFolderLeavesOldFile) {
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RefusalTest,
+    testing::Values(
+        Refusal{"Folder",
+                [](const TempDir& d) {
+                    mkdir((d / "folder").c_str(), 0755);
+                    return d / "folder";
+                },
+                "Is a directory (checking the path)"},
+        Refusal{"Fifo",
+                [](const TempDir& d) {
+                    mkfifo((d / "fifo").c_str(), 0644);
+                    return d / "fifo";
+                },
+                "Invalid argument (checking the path)"},
+        Refusal{"ReadOnly",
+                [](const TempDir& d) {
+                    WriteBytes(d / "out", kOld);
+                    chmod((d / "out").c_str(), 0444);
+                    return d / "out";
+                },
+                "the file is read-only (checking the path)"},
+        Refusal{"ReadOnlyThroughLink",
+                [](const TempDir& d) {
+                    WriteBytes(d / "out", kOld);
+                    chmod((d / "out").c_str(), 0400);
+                    symlink("out", (d / "link").c_str());
+                    return d / "link";
+                },
+                "the file is read-only (checking the path)"},
+        Refusal{"HardLinks",
+                [](const TempDir& d) {
+                    WriteBytes(d / "out", kOld);
+                    link((d / "out").c_str(), (d / "other name").c_str());
+                    return d / "out";
+                },
+                "the file has other hard links, and replacing it would split them (checking the path)"},
+        Refusal{"ImmutableFile",
+                [](const TempDir& d) {
+                    WriteBytes(d / "out", kOld);
+                    Shell("chattr +i '" + (d / "out") + "'");  // TempDir takes it off again
+                    return d / "out";
+                },
+                "Operation not permitted (checking the path)"},
+        Refusal{"ImmutableFolder",
+                [](const TempDir& d) {
+                    mkdir((d / "locked").c_str(), 0755);
+                    WriteBytes(d / "locked/out", kOld);
+                    Shell("chattr +i '" + (d / "locked") + "'");
+                    return d / "locked/out";
+                },
+                "Operation not permitted (creating a temporary file in the folder)"}),
+    CaseName());
+
+// Who may read the file after a replace by a user who is not root. Root makes
+// the fixture; the replace runs in a child with real numeric ids.
+struct Access {
+    const char* name;
+    friend void PrintTo(const Access& c, std::ostream* os) { *os << c.name; }
+    mode_t folderMode;
+    unsigned owner, group;
+    mode_t mode;
+    std::vector<unsigned> childGroups;  // the child runs as uid 65534, gid 65534 and these
+    std::string acl;                    // setfacl -m argument, or empty
+    std::string reason;                 // empty: the replace succeeds and keeps everything
+};
+
+class AccessTest : public testing::TestWithParam<Access> {};
+
+TEST_P(AccessTest, ReplaceNeverChangesWhoMayReadTheFile) {
+    const Access& c = GetParam();
     TempDir dir;
-    mkdir((dir / "locked").c_str(), 0755);
-    WriteBytes(dir / "locked/out", kOld);
-    Immutable locked(dir / "locked");
-    const ReplaceResult r = Replace(dir / "locked/out");
-    EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(ToUtf8(r.Reason), "Operation not permitted (creating a temporary file in the folder)");
-    EXPECT_EQ(ReadBytes(dir / "locked/out"), kOld);
+    ASSERT_EQ(chmod(dir.path().c_str(), c.folderMode), 0);
+    const std::string out = dir / "out";
+    WriteBytes(out, kOld);
+    ASSERT_EQ(chown(out.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
+    ASSERT_EQ(setxattr(out.c_str(), "user.origin", "card", 4, 0), 0);
+    if (!c.acl.empty()) Shell("setfacl -m '" + c.acl + "' '" + out + "'");
+    const auto acl = Attribute(out, "system.posix_acl_access");
+    ASSERT_EQ(acl.has_value(), !c.acl.empty());
+
+    const std::string result = CaptureInChild([&] {
+        BecomeUser(65534, 65534, c.childGroups);
+        const ReplaceResult r = Replace(out);
+        return r.Ok ? std::string() : ToUtf8(r.Reason);
+    });
+    EXPECT_EQ(result, c.reason);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"}) << "no temporary file is left";
+    const struct stat st = StatOf(out);
+    EXPECT_EQ(ReadBytes(out), c.reason.empty() ? kNew : kOld);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(st.st_mode & 07777, c.mode & 0777);
+    EXPECT_EQ(Attribute(out, "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(out, "user.origin"), std::optional<std::string>("card"));
+}
+
+constexpr const char* kOtherOwner =
+    "the file belongs to another user, and replacing it would change who may read it (keeping the file's owner "
+    "and access)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, AccessTest,
+    testing::Values(
+        Access{"OwnFile", 0777, 65534, 65534, 0640, {}, "", ""},
+        Access{"MemberOfTheOldGroup", 0777, 65534, 4242, 0640, {4242}, "", ""},
+        Access{"NotMemberOfTheGroup", 0777, 65534, 4243, 0640, {4242}, "",
+               "the file's group is not one of yours, and replacing it would change who may read it (keeping the "
+               "file's owner and access)"},
+        Access{"AnotherOwner", 0777, 0, 0, 0666, {}, "", kOtherOwner},
+        Access{"AnotherOwnerInStickyFolder", 01777, 0, 4242, 0666, {4242}, "", kOtherOwner},
+        Access{"NotWritableForTheUser", 0777, 0, 0, 0644, {}, "", "the file is read-only (checking the path)"},
+        Access{"AclKept", 0777, 65534, 4242, 0660, {4242}, "u:4244:rw-", ""},
+        Access{"SetGroupIdDropped", 0777, 65534, 4242, 02770, {4242}, "", ""}),
+    CaseName());
+
+TEST(SafeReplaceTest, RootKeepsAnotherOwnersFile) {
+    TempDir dir;
+    WriteBytes(dir / "out", kOld);
+    ASSERT_EQ(chown((dir / "out").c_str(), 65534, 4242), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0600), 0);
+    ASSERT_TRUE(Replace(dir / "out").Ok);
+    const struct stat st = StatOf(dir / "out");
+    EXPECT_EQ(ReadBytes(dir / "out"), kNew);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 4242u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A folder's default ACL would give a new file more readers than the file it replaces.
+TEST(SafeReplaceTest, InheritedAclDoesNotWidenAReplacedFile) {
+    TempDir dir;
+    WriteBytes(dir / "out", kOld);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0600), 0);
+    Shell("setfacl -d -m u:4244:rw- '" + dir.path() + "'");
+    ASSERT_TRUE(Replace(dir / "out").Ok);
+    EXPECT_EQ(Attribute(dir / "out", "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(ModeOf(dir / "out") & 07777, 0600u);
+    ASSERT_TRUE(Replace(dir / "new").Ok);
+    EXPECT_NE(Attribute(dir / "new", "system.posix_acl_access"), std::nullopt) << "a new file inherits it";
+}
+
+// The temporary name keeps at most 200 bytes of the target's name and never
+// splits a UTF-8 character (FAT and exFAT refuse such a name).
+TEST(SafeReplaceTest, TemporaryNameIsCutBetweenCharacters) {
+    TempDir dir;
+    const std::string stem(199, 'a');
+    const std::string name = stem + "\xc3\xa9" + "-save.sav";
+    SetFaultHook([](FileStep step) { return step == FileStep::Write || step == FileStep::Cleanup ? EIO : 0; });
+    const ReplaceResult r = Replace(dir / name);
+    SetFaultHook(nullptr);
+    ASSERT_FALSE(r.Ok);
+    const auto entries = dir.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string temp = entries[0];
+    EXPECT_TRUE(temp.starts_with("." + stem + ".")) << temp;
+    EXPECT_TRUE(temp.ends_with(".tmp")) << temp;
+    EXPECT_EQ(ToUtf8(r.Reason), "Input/output error (writing); the temporary file \"" + (dir / temp) +
+                                    "\" is left: Input/output error");
 }
 
 // Cut-short writes and crashes run in a child; the parent then checks the folder.
@@ -90,7 +289,8 @@ struct Interruption {
     const char* name;
     friend void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
     std::function<std::string(const TempDir&)> run;  // in the child: returns the reason or "ok"
-    bool tempRemains;                                // a crash cannot clean up
+    std::string reason;
+    bool tempRemains;  // a crash cannot clean up
 };
 
 class InterruptedWriteTest : public testing::TestWithParam<Interruption> {};
@@ -99,10 +299,9 @@ TEST_P(InterruptedWriteTest, OldFileStaysWhole) {
     TempDir dir;
     WriteBytes(dir / "out", kOld);
     const std::string result = CaptureInChild([&] { return GetParam().run(dir); });
-    EXPECT_NE(result, "ok");
+    EXPECT_EQ(result, GetParam().reason);
     EXPECT_EQ(ReadBytes(dir / "out"), kOld) << result;
-    const auto entries = dir.Entries();
-    EXPECT_EQ(entries.size(), GetParam().tempRemains ? 2u : 1u) << result;
+    EXPECT_EQ(dir.Entries().size(), GetParam().tempRemains ? 2u : 1u) << result;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,14 +315,17 @@ INSTANTIATE_TEST_SUITE_P(
                          const auto r = Replace(dir / "out");
                          return r.Ok ? std::string("ok") : ToUtf8(r.Reason);
                      },
-                     false},
+                     "File too large (writing)", false},
         Interruption{"CrashBeforeReplace",
                      [](const TempDir& dir) {
-                         SetBeforeReplaceHook([](const UnicodeString&) { raise(SIGKILL); });
+                         SetFaultHook([](FileStep step) {
+                             if (step == FileStep::Replace) raise(SIGKILL);
+                             return 0;
+                         });
                          Replace(dir / "out");
                          return std::string("ok");
                      },
-                     true}),
+                     "\n(child killed by signal 9)", true}),
     CaseName());
 
 TEST(SafeReplaceTest, FullDiskIsToldAndOldFileStays) {

@@ -66,17 +66,17 @@ Bytes SaveBytes(std::size_t size, bool identified) {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + 3) % 251);
     // Keep both marker positions clear of their marker values.
-    for (std::size_t pos : {BlockOffset, BlockOffset + 1})
+    for (std::size_t pos : {layout::Block, layout::Block + 1})
         if (pos < size) bytes[pos] = 0x11;
     if (identified)
-        for (std::size_t i = 0; i < SaveIdentification.size() && IdOffset + i < size; ++i)
-            bytes[IdOffset + i] = SaveIdentification[i];
+        for (std::size_t i = 0; i < layout::Identification.size() && layout::Id + i < size; ++i)
+            bytes[layout::Id + i] = layout::Identification[i];
     return bytes;
 }
 
 Bytes ConvertedBytes(Bytes input) {
-    input.resize(ImageSize, 0);
-    std::copy(ConvertBlock.begin(), ConvertBlock.end(), input.begin() + BlockOffset);
+    input.resize(layout::Image, 0);
+    std::copy(layout::ConvertBlock.begin(), layout::ConvertBlock.end(), input.begin() + layout::Block);
     return input;
 }
 
@@ -91,6 +91,11 @@ int InChild(const std::function<int()>& fn) {
 
 void BecomeNobody() {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+}
+
+void BecomeUser(unsigned uid, unsigned gid, const std::vector<unsigned>& groups) {
+    const std::vector<gid_t> list(groups.begin(), groups.end());
+    if (setgroups(list.size(), list.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(99);
 }
 
 Immutable::Immutable(std::string path) : path_(std::move(path)) {

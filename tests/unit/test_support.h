@@ -1,6 +1,7 @@
 #pragma once
 // Small fixtures made in the test: temporary folders, files of given bytes,
 // save-like byte strings, and a way to run a step in a child process.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +30,22 @@ void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
 bool PathExists(const std::string& path);
 
+// The save layout written out, for building inputs and expectations; never
+// the program's own constants, which a test must be able to catch out.
+namespace layout {
+constexpr std::size_t Image = 0x100000;  // bytes in the image and in every output
+constexpr std::size_t Id = 0xF0;         // the 16 identification bytes
+constexpr std::size_t Block = 0xF4E00;   // the 64-byte block; its first two bytes are the markers
+constexpr std::array<std::uint8_t, 16> Identification = {0x2C, 0x00, 0x00, 0x00, 0x50, 0x46, 0x52, 0x43,
+                                                         0x37, 0x00, 0x00, 0x00, 0x49, 0x4B, 0x55, 0x59};
+// Two identical halves: 3F 2E 1D 0C 1A, 23 zeros, C7 D6 E5 F4.
+constexpr std::array<std::uint8_t, 64> ConvertBlock = {
+    0x3F, 0x2E, 0x1D, 0x0C, 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0xC7, 0xD6, 0xE5, 0xF4,
+    0x3F, 0x2E, 0x1D, 0x0C, 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0xC7, 0xD6, 0xE5, 0xF4};
+}  // namespace layout
+
 // A file of `size` bytes (pattern-filled, no marker set) carrying the save
 // identification when `identified` and the file is long enough for it.
 Bytes SaveBytes(std::size_t size, bool identified = true);
@@ -39,6 +56,8 @@ Bytes ConvertedBytes(Bytes input);
 int InChild(const std::function<int()>& fn);
 // Drops to the unprivileged user "nobody" (for use inside InChild).
 void BecomeNobody();
+// Drops to the numeric user and group with these supplementary groups (inside a child).
+void BecomeUser(unsigned uid, unsigned gid, const std::vector<unsigned>& groups);
 
 // Sets the immutable attribute for the life of the object (root cannot bypass it).
 class Immutable {

@@ -1,5 +1,7 @@
 #include "../file_routines.h"
 
+#include "fault_point.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,6 +54,7 @@ std::int64_t FileSeek(THandle Handle, std::int64_t Offset, int Origin) {
 }
 
 int FileRead(THandle Handle, void* Buffer, unsigned Count) {
+    if (const int code = FaultAt(FileStep::Read)) return static_cast<int>(Fail(code));
     ssize_t n;
     do n = read(static_cast<int>(Handle), Buffer, Count); while (n < 0 && errno == EINTR);
     return n < 0 ? static_cast<int>(Fail(errno)) : static_cast<int>(n);
@@ -72,9 +75,19 @@ bool FileExists(const UnicodeString& FileName) {
     return stat(ToUtf8(FileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+UnicodeString ExtractFilePath(const UnicodeString& FileName) {
+    const auto slash = FileName.str().rfind(u'/');
+    return slash == std::u16string::npos ? UnicodeString() : UnicodeString(FileName.str().substr(0, slash + 1));
+}
+
+UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeString& Folder) {
+    if (FileName.IsEmpty() || Folder.IsEmpty() || FileName.str().front() == u'/') return FileName;
+    return Folder.str().back() == u'/' ? Folder + FileName : Folder + u"/" + FileName;
+}
+
 int GetLastOSError() { return lastError; }
 
 UnicodeString SysErrorMessage(int ErrorCode) {
-    if (ErrorCode == ENOSPC || ErrorCode == EDQUOT) return "The disk is full";
+    if (ErrorCode == ENOSPC) return "The disk is full";  // a quota keeps the system's own words
     return FromUtf8(std::strerror(ErrorCode));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../file_routines.h"
+#include "fault_point.h"
 #include "long_path.h"
 
 namespace {
@@ -86,6 +87,7 @@ std::int64_t FileSeek(THandle Handle, std::int64_t Offset, int Origin) {
 }
 
 int FileRead(THandle Handle, void* Buffer, unsigned Count) {
+    if (const DWORD code = FaultAt(FileStep::Read)) return static_cast<int>(Fail(code));
     DWORD n = 0;
     if (!ReadFile(AsHandle(Handle), Buffer, Count > INT_MAX ? INT_MAX : Count, &n, nullptr)) {
         const DWORD code = GetLastError();
@@ -122,6 +124,69 @@ bool FileExists(const UnicodeString& FileName) {
     return file;
 }
 
+namespace {
+
+bool IsDelimiter(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+// How long the root of a path is: "C:", "\\server\share", "\\?\C:",
+// "\\?\UNC\server\share"; 0 for a path that has none.
+std::size_t RootLength(const std::u16string& p) {
+    std::size_t start = 0;
+    bool unc = false;
+    if (p.starts_with(u"\\\\?\\UNC\\")) {
+        start = 8;
+        unc = true;
+    } else if (p.starts_with(u"\\\\?\\") || p.starts_with(u"\\\\.\\")) {
+        start = 4;
+    } else if (p.size() >= 2 && IsDelimiter(p[0]) && IsDelimiter(p[1])) {
+        start = 2;
+        unc = true;
+    }
+    if (unc) {
+        std::size_t end = start;
+        for (int part = 0; part < 2; ++part) {
+            while (end < p.size() && !IsDelimiter(p[end])) ++end;
+            if (part == 0 && end < p.size()) ++end;
+        }
+        return end;
+    }
+    if (p.size() >= start + 2 && IsLetter(p[start]) && p[start + 1] == u':') return start + 2;
+    return start;
+}
+
+}  // namespace
+
+UnicodeString ExtractFilePath(const UnicodeString& FileName) {
+    const std::u16string& s = FileName.str();
+    const auto end = s.find_last_of(u"\\/:");
+    return end == s.npos ? UnicodeString() : UnicodeString(s.substr(0, end + 1));
+}
+
+UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeString& Folder) {
+    const std::u16string& name = FileName.str();
+    const std::u16string& folder = Folder.str();
+    if (name.empty() || folder.empty()) return FileName;
+    if (name.size() >= 2 && IsDelimiter(name[0]) && IsDelimiter(name[1])) return FileName;  // \\server\x, \\?\x
+    const bool drive = name.size() >= 2 && IsLetter(name[0]) && name[1] == u':';
+    if (drive && name.size() >= 3 && IsDelimiter(name[2])) return FileName;                // C:\x
+    const std::size_t root = RootLength(folder);
+    if (IsDelimiter(name[0])) {
+        // From the root of the folder's own drive or share.
+        return root ? UnicodeString(folder.substr(0, root) + name) : FileName;
+    }
+    std::u16string base = folder;
+    if (!IsDelimiter(base.back()) && base.back() != u':') base += u'\\';
+    if (drive) {
+        // "C:x" is relative to drive C:'s current folder; the picked folder is that one only on C:.
+        const std::size_t letter = root >= 2 ? root - 2 : 0;
+        const bool same = root >= 2 && folder[root - 1] == u':' && Upper(folder[letter]) == Upper(name[0]);
+        return same ? UnicodeString(base + name.substr(2)) : FileName;
+    }
+    return UnicodeString(base + name);
+}
+
 int GetLastOSError() { return static_cast<int>(lastError); }
 
 UnicodeString SysErrorMessage(int ErrorCode) {
@@ -130,6 +195,7 @@ UnicodeString SysErrorMessage(int ErrorCode) {
     if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return "The disk is full";
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return "The file is in use by another program";
     if (code == kErrorIsFolder) return "It is a folder, not a file";
+    if (code == ERROR_FILE_READ_ONLY) return "The file is read-only";
 
     wchar_t* text = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

@@ -1,20 +1,32 @@
 #include <windows.h>
+#include <aclapi.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "../file_routines.h"
 #include "../safe_replace.h"
+#include "fault_point.h"
 #include "long_path.h"
+#include "name_check.h"
 
 namespace {
 
 constexpr DWORD kErrorIsFolder = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED, as FileOpen gives it
 
-BeforeReplaceHook beforeReplace = nullptr;
+// What a user may have given the file, and what it may carry to a new one.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-ReplaceResult Failure(DWORD code, const char* step) {
-    return {false, SysErrorMessage(static_cast<int>(code)) + " (" + step + ")"};
+UnicodeString Words(DWORD code) { return SysErrorMessage(static_cast<int>(code)); }
+UnicodeString Quoted(const std::wstring& path) { return u"\"" + UnicodeString(path.c_str()) + u"\""; }
+
+ReplaceResult Failure(const UnicodeString& reason) { return {false, true, reason}; }
+ReplaceResult Failure(DWORD code, const char* step) { return Failure(Words(code) + " (" + step + ")"); }
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(win32_path::ForApi(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 struct Target {
@@ -40,9 +52,10 @@ DWORD FinalPath(HANDLE h, std::wstring& path) {
     }
 }
 
-// Only a regular file (or nothing yet) may be replaced: a folder or a device
-// is refused before anything is written.
+// Only a regular file the user may write (or nothing yet) may be replaced: a
+// folder, a device or a read-only file is refused before anything is written.
 DWORD ResolveTarget(const UnicodeString& given, Target& out) {
+    if (const DWORD code = FaultAt(FileStep::CheckPath)) return code;
     std::wstring full = win32_path::FullPath(given);
     const std::wstring api = win32_path::ForApi(full);
     const DWORD attrs = GetFileAttributesW(api.c_str());
@@ -62,6 +75,8 @@ DWORD ResolveTarget(const UnicodeString& given, Target& out) {
     if (GetFileType(h) != FILE_TYPE_DISK) code = ERROR_NOT_SUPPORTED;
     else if (!GetFileInformationByHandle(h, &info)) code = GetLastError();
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) code = kErrorIsFolder;
+    // Windows would retry and then say "Access is denied"; the attribute says why at once.
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) code = ERROR_FILE_READ_ONLY;
     else if (const DWORD failed = FinalPath(h, full); failed && (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) code = failed;
     CloseHandle(h);
     if (code == 0) out = {full, true, info.dwFileAttributes};
@@ -71,16 +86,33 @@ DWORD ResolveTarget(const UnicodeString& given, Target& out) {
 std::wstring FolderOf(const std::wstring& full) { return full.substr(0, full.rfind(L'\\')); }
 std::wstring NameOf(const std::wstring& full) { return full.substr(full.rfind(L'\\') + 1); }
 
+// The start of the target's name for the names beside it, short enough for
+// any file system and never cut between the two halves of a surrogate pair.
+std::wstring ShortName(const std::wstring& name) {
+    std::size_t keep = std::min<std::size_t>(name.size(), 200);
+    if (keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) --keep;
+    return name.substr(0, keep);
+}
+
+// The temporary file, and the name the old file has while it is replaced.
+struct Names {
+    std::wstring temp, backup;
+};
+
 // Exclusive create of a fresh name beside the target: never an existing file,
-// never another volume (a move across volumes is a copy).
-DWORD CreateTemp(const Target& target, std::wstring& tempPath, HANDLE& h) {
+// never another volume (a move across volumes is a copy). Hidden, as a dot name
+// is on POSIX, so that what a crash leaves does not clutter the folder.
+DWORD CreateTemp(const Target& target, Names& names, HANDLE& h) {
+    if (const DWORD code = FaultAt(FileStep::CreateTemp)) return code;
     std::random_device seed;
     std::mt19937_64 rng(seed());
-    const std::wstring prefix = FolderOf(target.path) + L"\\." + NameOf(target.path).substr(0, 200) + L".";
+    const std::wstring prefix = FolderOf(target.path) + L"\\." + ShortName(NameOf(target.path)) + L".";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = prefix + std::to_wstring(rng() % 1000000000) + L".tmp";
-        h = CreateFileW(win32_path::ForApi(tempPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::wstring stem = prefix + std::to_wstring(rng() % 1000000000);
+        names = {stem + L".tmp", stem + L".bak"};
+        if (Exists(names.backup)) continue;
+        h = CreateFileW(win32_path::ForApi(names.temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (h != INVALID_HANDLE_VALUE) return 0;
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return code;
@@ -90,7 +122,9 @@ DWORD CreateTemp(const Target& target, std::wstring& tempPath, HANDLE& h) {
 
 DWORD WriteAll(HANDLE h, const unsigned char* data, std::size_t size) {
     while (size > 0) {
-        const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        if (const DWORD code = FaultAt(FileStep::Write)) return code;
+        DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        if (FaultAt(FileStep::ShortWrite) && chunk > 1) chunk /= 2;
         DWORD n = 0;
         if (!WriteFile(h, data, chunk, &n, nullptr)) return GetLastError();
         if (n == 0) return ERROR_DISK_FULL;
@@ -100,16 +134,81 @@ DWORD WriteAll(HANDLE h, const unsigned char* data, std::size_t size) {
     return 0;
 }
 
-// The attributes a user gave the old file (hidden, say) go to the new one.
-void TakeAttributes(const Target& target, const std::wstring& temp) {
-    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (target.exists && (target.attributes & kept))
-        SetFileAttributesW(win32_path::ForApi(temp).c_str(), target.attributes & kept);
+DWORD Flush(HANDLE h) {
+    if (const DWORD code = FaultAt(FileStep::Flush)) return code;
+    return FlushFileBuffers(h) ? 0 : GetLastError();
 }
 
-// Whether anyone holds the old file so that it cannot go now. Asked first,
-// because a replace that fails half-way may leave files of its own behind.
+DWORD Close(HANDLE h) {
+    const DWORD code = FaultAt(FileStep::Close);
+    if (!CloseHandle(h)) return GetLastError();
+    return code;
+}
+
+// Who may open the old file goes over to the new one.
+DWORD CopyPermissions(const std::wstring& from, const std::wstring& to) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    DWORD code = GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                       &dacl, nullptr, &sd);
+    if (code != ERROR_SUCCESS) return code;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(sd, &control, &revision);
+    // A list of its own stays its own; one inherited from the folder is inherited again.
+    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
+                                                                       ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    std::wstring target = to;
+    code = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+    LocalFree(sd);
+    return code;
+}
+
+// Who may open the old file goes over to the new one before it takes its place.
+DWORD KeepAccess(const Target& target, const std::wstring& temp) {
+    if (const DWORD code = FaultAt(FileStep::KeepAccess)) return code;
+    if (!target.exists) return 0;
+    return CopyPermissions(win32_path::ForApi(target.path), win32_path::ForApi(temp));
+}
+
+// The attributes a user gave the old file (hidden, say) go to the new one, and
+// a new file loses the temporary file's hidden mark. Done at the last moment,
+// so that a crash before it leaves a temporary file that stays out of sight.
+DWORD TakeAttributes(const Target& target, const std::wstring& temp) {
+    const DWORD attributes = target.exists ? target.attributes & kKeptAttributes : 0;
+    return SetFileAttributesW(temp.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) ? 0 : GetLastError();
+}
+
+bool HeldByOthers(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED ||
+           code == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// Another program may hold a file for a moment (a virus scanner, an indexer):
+// a few tries within about half a second.
+template <class Step>
+DWORD WithRetries(Step step) {
+    DWORD code = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) Sleep(100);
+        code = step();
+        if (code == 0 || !HeldByOthers(code)) break;
+    }
+    return code;
+}
+
+DWORD Remove(const std::wstring& path, FileStep step) {
+    return WithRetries([&]() -> DWORD {
+        if (const DWORD code = FaultAt(step)) return code;
+        if (DeleteFileW(win32_path::ForApi(path).c_str())) return 0;
+        const DWORD code = GetLastError();
+        return code == ERROR_FILE_NOT_FOUND ? 0 : code;
+    });
+}
+
+// Whether anyone holds the old file so that it cannot go now. Asked first, so
+// that a replace that cannot work is not even begun.
 DWORD HeldNow(const std::wstring& path) {
     const HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, 0, nullptr);
@@ -118,85 +217,142 @@ DWORD HeldNow(const std::wstring& path) {
     return 0;
 }
 
-bool HeldByOthers(DWORD code) {
-    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED ||
-           code == ERROR_UNABLE_TO_REMOVE_REPLACED;
+// For the fault seam: what ReplaceFileW has done by the time it fails with
+// these errors. The old file is then under the backup name, the new one not in.
+void HalfDoneBySeam(DWORD code, const std::wstring& to, const std::wstring& backup) {
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        MoveFileExW(to.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
-enum class Leftover { Removable, OnlyCopy };
-
-// One try. ReplaceFileW keeps the old file's attributes and security; a new
-// file is moved into place with write-through.
-DWORD ReplaceOnce(const Target& target, const std::wstring& temp, Leftover& leftover) {
-    const std::wstring to = win32_path::ForApi(target.path), from = win32_path::ForApi(temp);
-    constexpr DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (target.exists) {
-        if (const DWORD held = HeldNow(to)) return held;
-        if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return 0;
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) {
-            // The old file went away meanwhile: a plain move does it.
-        } else if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            // The old file is out of the way already; the new one must not be lost.
-            if (MoveFileExW(from.c_str(), to.c_str(), moveFlags)) return 0;
-            leftover = Leftover::OnlyCopy;
-            return code;
-        } else {
-            return code;
-        }
+// After a failed replace the old file must be under its own name again. The
+// new one never got there, so whatever holds the name now is the old file.
+DWORD PutBack(const std::wstring& to, const std::wstring& backup) {
+    if (!Exists(backup)) return 0;
+    if (Exists(to)) {
+        Remove(backup, FileStep::RemoveBackup);  // a copy: the old file itself is in place
+        return 0;
     }
-    return MoveFileExW(from.c_str(), to.c_str(), moveFlags) ? 0 : GetLastError();
+    return WithRetries([&]() -> DWORD {
+        if (const DWORD code = FaultAt(FileStep::Restore)) return code;
+        return MoveFileExW(win32_path::ForApi(backup).c_str(), win32_path::ForApi(to).c_str(),
+                           MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : GetLastError();
+    });
 }
 
-// Another program may hold the target for a moment (a virus scanner, an
-// indexer): a few tries within about half a second, then we say so.
-DWORD Replace(const Target& target, const std::wstring& temp, Leftover& leftover) {
-    DWORD code = 0;
+struct ReplaceOutcome {
+    DWORD code = 0;         // why the replace failed
+    DWORD restoreCode = 0;  // why the old file could not be put back: it is under the backup name
+    const char* step = "replacing the file";
+};
+
+// One try. ReplaceFileW keeps the old file's streams and security and parks
+// the old file under the backup name until the new one is in; a merge it
+// cannot do fails the replace. A new file is moved in with write-through.
+ReplaceOutcome ReplaceOnce(const Target& target, const Names& names) {
+    const std::wstring to = win32_path::ForApi(target.path), from = win32_path::ForApi(names.temp),
+                       backup = win32_path::ForApi(names.backup);
+    constexpr DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    auto move = [&]() -> ReplaceOutcome {
+        DWORD code = FaultAt(FileStep::Replace);
+        if (code == 0) code = TakeAttributes(target, from);
+        if (code == 0 && !MoveFileExW(from.c_str(), to.c_str(), moveFlags)) code = GetLastError();
+        return {code, 0, "moving the file into place"};
+    };
+    if (!target.exists) return move();
+
+    DWORD code = FaultAt(FileStep::Replace);
+    if (code) HalfDoneBySeam(code, to, backup);
+    else code = HeldNow(to);
+    if (code == 0) code = TakeAttributes(target, from);
+    if (code == 0) {
+        if (ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), 0, nullptr, nullptr)) return {};
+        code = GetLastError();
+    }
+    const DWORD restoreCode = PutBack(target.path, names.backup);
+    if (restoreCode) return {code, restoreCode};
+    // The old file went away meanwhile: a plain move does it.
+    if (code == ERROR_FILE_NOT_FOUND && !Exists(target.path)) return move();
+    return {code};
+}
+
+ReplaceOutcome Replace(const Target& target, const Names& names) {
+    ReplaceOutcome outcome;
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (attempt > 0) Sleep(100);
-        code = ReplaceOnce(target, temp, leftover);
-        if (code == 0 || leftover == Leftover::OnlyCopy || !HeldByOthers(code)) break;
+        outcome = ReplaceOnce(target, names);
+        if (outcome.code == 0 || outcome.restoreCode || !HeldByOthers(outcome.code)) break;
     }
+    return outcome;
+}
+
+// ReplaceFileW cannot write through: the new file is flushed under its new name.
+DWORD FlushReplaced(const std::wstring& path) {
+    if (const DWORD code = FaultAt(FileStep::SyncFolder)) return code;
+    const HANDLE h = CreateFileW(win32_path::ForApi(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    const DWORD code = FlushFileBuffers(h) ? 0 : GetLastError();
+    CloseHandle(h);
     return code;
 }
 
 }  // namespace
 
-void SetBeforeReplaceHook(BeforeReplaceHook Hook) { beforeReplace = Hook; }
-
 ReplaceResult SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
-    if (Path.IsEmpty()) return {false, "no file name was given"};
+    if (Path.IsEmpty()) return Failure("no file name was given (checking the path)");
+    if (const std::wstring problem = win32_name::ProblemWithPath(Path.w_str()); !problem.empty())
+        return Failure(UnicodeString(problem.c_str()) + " (checking the path)");
     Target target;
     if (const DWORD code = ResolveTarget(Path, target)) return Failure(code, "checking the path");
 
-    std::wstring tempPath;
+    Names names;
     HANDLE h = INVALID_HANDLE_VALUE;
-    if (const DWORD code = CreateTemp(target, tempPath, h))
-        return Failure(code, "creating a temporary file in the folder");
+    if (const DWORD code = CreateTemp(target, names, h)) return Failure(code, "creating a temporary file in the folder");
 
     auto abandon = [&](DWORD code, const char* step) {
-        DeleteFileW(win32_path::ForApi(tempPath).c_str());
-        return Failure(code, step);
+        ReplaceResult result = Failure(code, step);
+        if (const DWORD left = Remove(names.temp, FileStep::Cleanup))
+            result.Reason += "; the temporary file " + Quoted(names.temp) + " is left: " + Words(left);
+        return result;
     };
     if (const DWORD code = WriteAll(h, static_cast<const unsigned char*>(Data), Size)) {
         CloseHandle(h);
         return abandon(code, "writing");
     }
-    if (!FlushFileBuffers(h)) {
-        const DWORD code = GetLastError();
+    if (const DWORD code = Flush(h)) {
         CloseHandle(h);
         return abandon(code, "flushing to disk");
     }
-    if (!CloseHandle(h)) return abandon(GetLastError(), "closing");
+    if (const DWORD code = Close(h)) return abandon(code, "closing");
+    if (const DWORD code = KeepAccess(target, names.temp))
+        return abandon(code, "keeping the file's attributes and access");
 
-    TakeAttributes(target, tempPath);
-    if (beforeReplace) beforeReplace(UnicodeString(tempPath.c_str()));
-    Leftover leftover = Leftover::Removable;
-    if (const DWORD code = Replace(target, tempPath, leftover)) {
-        if (leftover == Leftover::Removable) return abandon(code, "replacing the file");
-        return {false, SysErrorMessage(static_cast<int>(code)) + " (replacing the file; the new content is in " +
-                           UnicodeString(tempPath.c_str()) + ")"};
+    const ReplaceOutcome outcome = Replace(target, names);
+    if (outcome.code) {
+        ReplaceResult result = abandon(outcome.code, outcome.step);
+        if (outcome.restoreCode)
+            result.Reason += "; the old file could not be put back (" + Words(outcome.restoreCode) +
+                             ") and is now " + Quoted(names.backup);
+        return result;
     }
-    return {true, {}};
+    if (!target.exists) return {true, true, {}};
+
+    // Until it is gone, the old file under its backup name stays out of sight.
+    SetFileAttributesW(win32_path::ForApi(names.backup).c_str(),
+                       (target.attributes & kKeptAttributes) | FILE_ATTRIBUTE_HIDDEN);
+    ReplaceResult done{true, true, {}};
+    if (const DWORD code = FlushReplaced(target.path)) {
+        done.Confirmed = false;
+        done.Reason = Words(code) + " (flushing the replaced file to disk)";
+    }
+    if (const DWORD code = Remove(names.backup, FileStep::RemoveBackup)) {
+        done.Confirmed = false;
+        if (!done.Reason.IsEmpty()) done.Reason += "; ";
+        done.Reason += "the old content is left in " + Quoted(names.backup) + ": " + Words(code) +
+                       " (removing the backup)";
+    }
+    return done;
 }

@@ -1,0 +1,25 @@
+#pragma once
+// A seam for tests of the file routines: a test can make one step of the safe
+// replace fail with a real error code of the system, or end the process
+// between two steps. The program never sets it.
+
+enum class FileStep {
+    CheckPath,   // looking at the target path
+    CreateTemp,  // the exclusive create of the temporary file
+    KeepAccess,  // giving it the owner, group, mode, ACL and attributes of the file it replaces
+    Write,       // one write call
+    ShortWrite,  // one write call moves only part of what it was given (any nonzero answer)
+    Flush,       // fsync / FlushFileBuffers of the temporary file
+    Close,       // closing the temporary file
+    Replace,     // rename / ReplaceFileW / MoveFileExW
+    SyncFolder,  // fsync of the folder after the rename (POSIX), of the replaced file (Windows)
+    Cleanup,     // removing the temporary file after a failure
+    Read,        // one FileRead call (the Open action's input); a hook may change the file here
+    Restore,     // (Windows) moving the old file back from its backup name after a half-done replace
+    RemoveBackup,  // (Windows) deleting the backup of the old file once the new one is in
+};
+
+// Asked before each step: 0 lets the step run; anything else is the error code
+// (errno on POSIX, a Win32 error code on Windows) the step then fails with.
+using FaultHook = int (*)(FileStep step);
+void SetFaultHook(FaultHook hook);

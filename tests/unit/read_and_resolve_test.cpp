@@ -1,0 +1,236 @@
+// The read side of Open (an input that changes while it is read, the input
+// closed before any message) and where Chang puts its output: a bare name goes
+// beside the save, and a read-only output is refused.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "conversion/actions.h"
+#include "platform/rtl/fault_seam.h"
+#include "scripted_view.h"
+#include "test_support.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+const std::string kAsk = "ask: The file already exists,replaces it? [Message]";
+
+// True when this process holds a descriptor on the file.
+bool HeldOpen(const std::string& path) {
+    DIR* d = opendir("/proc/self/fd");
+    bool held = false;
+    while (const dirent* e = readdir(d)) {
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path) held = true;
+    }
+    closedir(d);
+    return held;
+}
+
+// Records, with each message, whether the input was still open when it was shown.
+class WatchingView : public ScriptedView {
+public:
+    std::string watched;
+    void ShowMessage(const UnicodeString& text) override {
+        ScriptedView::ShowMessage(text);
+        if (HeldOpen(watched)) events.push_back("input still open");
+    }
+    void ShowError(const UnicodeString& text) override {
+        ScriptedView::ShowError(text);
+        if (HeldOpen(watched)) events.push_back("input still open");
+    }
+};
+
+class ReadSideTest : public testing::Test {
+protected:
+    TempDir dir;
+    ConversionState state;
+    WatchingView view;
+
+    Events Open(const std::string& path) {
+        view.watched = path;
+        view.picks.push_back(path);
+        OpenAction(state, view);
+        return view.TakeEvents();
+    }
+    Events Chang(std::deque<bool> answers = {}) {
+        view.answers = std::move(answers);
+        ChangAction(state, view);
+        return view.TakeEvents();
+    }
+    void TearDown() override { SetFaultHook(nullptr); }
+};
+
+// What another program does to the input while it is read (at the first read call).
+std::string changing;
+void (*change)(const std::string& path);
+
+struct ChangeRow {
+    const char* name;
+    friend void PrintTo(const ChangeRow& c, std::ostream* os) { *os << c.name; }
+    std::size_t size;
+    void (*change)(const std::string& path);
+    std::string reason;
+};
+
+class InputChangesTest : public ReadSideTest, public testing::WithParamInterface<ChangeRow> {};
+
+TEST_P(InputChangesTest, IsAReadErrorNeverZeros) {
+    const ChangeRow& row = GetParam();
+    const std::string first = dir / "earlier.sav";
+    WriteBytes(first, SaveBytes(ImageSize));
+    ASSERT_EQ(Open(first), Events{});
+    ASSERT_EQ(state.ConvertReady, 1);
+
+    const std::string path = dir / "game.sav";
+    WriteBytes(path, SaveBytes(row.size));
+    changing = path;
+    change = row.change;
+    SetFaultHook([](FileStep step) {
+        if (step == FileStep::Read && change) std::exchange(change, nullptr)(changing);
+        return 0;
+    });
+    EXPECT_EQ(Open(path), (Events{"error: Cannot read \"" + path + "\": " + row.reason}));
+    EXPECT_EQ(state.ConvertReady, 0) << "nothing half-read may be written";
+    EXPECT_EQ(Chang(), Events{});
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"earlier.sav", "game.sav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, InputChangesTest,
+    testing::Values(ChangeRow{"Shrinks", ImageSize,
+                              [](const std::string& p) { ASSERT_EQ(truncate(p.c_str(), 4096), 0); },
+                              "the file changed while it was read"},
+                    ChangeRow{"ShrinksToNothing", 300000,
+                              [](const std::string& p) { ASSERT_EQ(truncate(p.c_str(), 0), 0); },
+                              "the file changed while it was read"},
+                    ChangeRow{"IsStillBeingWritten", 300000,
+                              [](const std::string& p) {
+                                  const int fd = open(p.c_str(), O_WRONLY | O_APPEND);
+                                  ASSERT_EQ(write(fd, "more", 4), 4);
+                                  close(fd);
+                              },
+                              "the file changed while it was read"},
+                    ChangeRow{"GrowsPastTheImage", ImageSize + 10,
+                              [](const std::string& p) { ASSERT_EQ(truncate(p.c_str(), ImageSize + 20), 0); },
+                              "the file changed while it was read"}),
+    CaseName());
+
+TEST_F(ReadSideTest, ReadErrorFromTheSystemIsTold) {
+    const std::string path = dir / "game.sav";
+    WriteBytes(path, SaveBytes(ImageSize));
+    SetFaultHook([](FileStep step) { return step == FileStep::Read ? EIO : 0; });
+    EXPECT_EQ(Open(path), (Events{"error: Cannot read \"" + path + "\": Input/output error"}));
+    EXPECT_EQ(state.ConvertReady, 0);
+}
+
+// The input is closed as soon as it is read, before any message is shown.
+TEST_F(ReadSideTest, InputIsClosedBeforeAnyMessage) {
+    Bytes converted = SaveBytes(ImageSize);
+    converted[0xF4E00] = 0x3F;
+    converted[0xF4E01] = 0x2E;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        Events events;
+    } rows[] = {{"other.bin", SaveBytes(5000, false), {"message: no the Zelda save"}},
+                {"done.sav", converted, {"message: no need"}},
+                {"game.sav", SaveBytes(ImageSize), {}}};
+    for (const auto& row : rows) {
+        const std::string path = dir / row.name;
+        WriteBytes(path, row.bytes);
+        EXPECT_EQ(Open(path), row.events) << row.name;
+        EXPECT_FALSE(HeldOpen(path)) << row.name;
+    }
+    // A read error's message too.
+    const std::string path = dir / "other.bin";
+    SetFaultHook([](FileStep step) { return step == FileStep::Read ? EIO : 0; });
+    EXPECT_EQ(Open(path), (Events{"error: Cannot read \"" + path + "\": Input/output error"}));
+}
+
+// Chang's output side, run from a current folder that is not the save's.
+class OutputPathTest : public ReadSideTest {
+protected:
+    TempDir elsewhere;
+    std::string savedCwd;
+    const std::string card = dir / "card";
+    const Bytes input = SaveBytes(ImageSize);
+
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        savedCwd = cwd;
+        ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+        mkdir(card.c_str(), 0755);
+        mkdir((card + "/sub").c_str(), 0755);
+        WriteBytes(card + "/game.sav", input);
+        ASSERT_EQ(Open(card + "/game.sav"), Events{});
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(savedCwd.c_str()), 0);
+        ReadSideTest::TearDown();
+    }
+    std::string Cwd() const {
+        char cwd[4096];
+        return getcwd(cwd, sizeof cwd) ? cwd : "";
+    }
+};
+
+TEST_F(OutputPathTest, BareNameGoesBesideTheSave) {
+    for (const std::string name : {"named.chang", "sub/deeper.chang"}) {
+        view.output = name;
+        EXPECT_EQ(Chang(), Events{"message: OK"}) << name;
+        EXPECT_EQ(ReadBytes(card + "/" + name), ConvertedBytes(input)) << name;
+        EXPECT_EQ(view.output, name) << "the box keeps what the user typed";
+        ASSERT_EQ(Open(card + "/game.sav"), Events{});
+    }
+    EXPECT_EQ(elsewhere.Entries(), std::vector<std::string>{}) << "nothing in the current folder";
+    EXPECT_EQ(Cwd(), elsewhere.path()) << "the current folder is never changed";
+}
+
+TEST_F(OutputPathTest, BareNameOfAnExistingFileIsAskedAboutAndNamedInFull) {
+    WriteBytes(card + "/there.chang", {1, 2});
+    WriteBytes(elsewhere / "there.chang", {3, 4});
+    view.output = "there.chang";
+    EXPECT_EQ(Chang({false}), Events{kAsk});
+    EXPECT_EQ(Chang({true}), (Events{kAsk, "message: OK"}));
+    EXPECT_EQ(ReadBytes(card + "/there.chang"), ConvertedBytes(input));
+    EXPECT_EQ(ReadBytes(elsewhere / "there.chang"), (Bytes{3, 4}));
+
+    ASSERT_EQ(Open(card + "/game.sav"), Events{});
+    view.output = "missing/x.chang";
+    EXPECT_EQ(Chang(), (Events{"error: Cannot write \"" + card +
+                               "/missing/x.chang\": No such file or directory (creating a temporary file in the "
+                               "folder)"}));
+    EXPECT_EQ(state.ConvertReady, 1);
+}
+
+TEST_F(OutputPathTest, AbsoluteNameIsKept) {
+    view.output = elsewhere / "absolute.chang";
+    EXPECT_EQ(Chang(), Events{"message: OK"});
+    EXPECT_EQ(ReadBytes(elsewhere / "absolute.chang"), ConvertedBytes(input));
+}
+
+// The question is asked as for any existing file; Yes is then refused at once.
+TEST_F(OutputPathTest, ReadOnlyOutputIsRefusedAfterTheQuestion) {
+    const std::string out = card + "/game.sav.chang";
+    WriteBytes(out, {5, 6, 7});
+    ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+    view.output = out;
+    EXPECT_EQ(Chang({true}), (Events{kAsk, "error: Cannot write \"" + out +
+                                               "\": the file is read-only (checking the path)"}));
+    EXPECT_EQ(ReadBytes(out), (Bytes{5, 6, 7}));
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(state.ConvertReady, 1);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"card", "card/game.sav", "card/game.sav.chang", "card/sub"}));
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The Win32 safe replace on real files, under Wine or on Windows.
+#include <gtest/gtest.h>
+
+#include "platform/rtl/file_routines.h"
+#include "platform/rtl/safe_replace.h"
+#include "win32_support.h"
+
+namespace {
+
+const Bytes kOld = "old content";
+const Bytes kNew = Pattern(300000, 3);
+
+ReplaceResult Replace(const std::wstring& path, const Bytes& bytes = kNew) {
+    return SafeReplace(UnicodeString(path.c_str()), bytes.data(), bytes.size());
+}
+
+std::string Reason(const ReplaceResult& r) { return ToUtf8(r.Reason); }
+std::wstring Words(DWORD code) { return Wide(SysErrorMessage(static_cast<int>(code))); }
+
+// The temporary file beside `target` while the replace runs.
+std::wstring TempBeside(const std::wstring& folder, const std::wstring& name) {
+    for (const std::wstring& entry : TempFolder::EntriesOf(folder))
+        if (entry.starts_with(L"." + name.substr(0, 200)) && entry.ends_with(L".tmp")) return folder + L"\\" + entry;
+    return {};
+}
+
+TEST(Win32SafeReplaceTest, NewFileIsWrittenWholeAndNothingElseIsLeft) {
+    TempFolder dir;
+    const ReplaceResult r = Replace(dir / L"new.chang");
+    ASSERT_TRUE(r.Ok) << Reason(r);
+    EXPECT_TRUE(r.Confirmed) << Reason(r);
+    EXPECT_EQ(ReadFileBytes(dir / L"new.chang"), kNew);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"new.chang"});
+}
+
+// What the seam saw of the folder at the moment of the replace.
+struct AtReplace {
+    std::wstring folder, name;
+    Bytes target, temp;
+    DWORD tempAttributes = 0;
+} seen;
+
+void Observe(FileStep step) {
+    if (step != FileStep::Replace) return;
+    const std::wstring temp = TempBeside(seen.folder, seen.name);
+    seen.target = ReadFileBytes(seen.folder + L"\\" + seen.name);
+    seen.temp = ReadFileBytes(temp);
+    seen.tempAttributes = OwnAttributes(temp);
+}
+
+// The temporary file is hidden up to the replace (what a crash leaves stays
+// out of sight), and the hidden mark goes to the new file only from an old one that had it.
+struct Hidden {
+    const char* name;
+    friend void PrintTo(const Hidden& h, std::ostream* os) { *os << h.name; }
+    bool oldExists, oldHidden;
+};
+
+class Win32SafeReplaceHiddenTest : public testing::TestWithParam<Hidden> {};
+
+TEST_P(Win32SafeReplaceHiddenTest, OldFileStaysUntilTheReplaceAndLendsItsAttributes) {
+    TempFolder dir;
+    const std::wstring path = dir / L"out.chang";
+    if (GetParam().oldExists) {
+        WriteFileBytes(path, kOld);
+        SetFileAttributesW(path.c_str(), GetParam().oldHidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
+    }
+    seen = {*dir, L"out.chang", {}, {}, 0};
+    ReplaceResult r;
+    {
+        const Faults observing({}, &Observe);
+        r = Replace(path);
+    }
+    ASSERT_TRUE(r.Ok) << Reason(r);
+    EXPECT_EQ(seen.target, GetParam().oldExists ? kOld : "<missing>") << "the old file changed before the replace";
+    EXPECT_EQ(seen.temp, kNew) << "the temporary file was not complete before the replace";
+    ASSERT_NE(seen.tempAttributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(seen.tempAttributes & FILE_ATTRIBUTE_HIDDEN) << "the temporary file is not hidden";
+    EXPECT_EQ(ReadFileBytes(path), kNew);
+    EXPECT_EQ(bool(OwnAttributes(path) & FILE_ATTRIBUTE_HIDDEN), GetParam().oldHidden);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, Win32SafeReplaceHiddenTest,
+                         testing::Values(Hidden{"NewFile", false, false}, Hidden{"PlainOldFile", true, false},
+                                         Hidden{"HiddenOldFile", true, true}),
+                         CaseName());
+
+TEST(Win32SafeReplaceTest, RelativeNameIsWrittenInTheCurrentFolder) {
+    TempFolder dir;
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    SetCurrentDirectoryW((*dir).c_str());
+    const ReplaceResult r = Replace(L"rel.chang");
+    SetCurrentDirectoryW(before);
+    EXPECT_TRUE(r.Ok) << Reason(r);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"rel.chang"});
+}
+
+// Refused before anything is created, with words that say why; a read-only file at once, without retries.
+TEST(Win32SafeReplaceTest, TargetsThatAreNotWritableFilesAreRefused) {
+    TempFolder dir;
+    CreateDirectoryW((dir / L"folder").c_str(), nullptr);
+    WriteFileBytes(dir / L"locked.chang", kOld);
+    SetFileAttributesW((dir / L"locked.chang").c_str(), FILE_ATTRIBUTE_READONLY);
+    WriteFileBytes(dir / L"save.sav", kOld);
+    const std::wstring prefixed = L"\\\\?\\" + *dir;
+    const struct {
+        std::wstring path, reason;
+    } rows[] = {
+        {L"", L"no file name was given (checking the path)"},
+        {dir / L"missing\\out.chang", Words(ERROR_PATH_NOT_FOUND) + L" (creating a temporary file in the folder)"},
+        {dir / L"folder", L"It is a folder, not a file (checking the path)"},
+        {dir / L"locked.chang", L"The file is read-only (checking the path)"},
+        {dir / L"save.sav:s",
+         L"\"save.sav:s\": a file name cannot contain \":\" (Windows takes it for a stream inside a file) "
+         L"(checking the path)"},
+        {prefixed + L"\\save.sav:s:$DATA",
+         L"\"save.sav:s:$DATA\": a file name cannot contain \":\" (Windows takes it for a stream inside a file) "
+         L"(checking the path)"},
+        {dir / L"CON.chang", L"\"CON.chang\": the name of a device on Windows, not of a file (checking the path)"},
+        {prefixed + L"\\CON.chang",
+         L"\"CON.chang\": the name of a device on Windows, not of a file (checking the path)"},
+        {prefixed + L"\\nul", L"\"nul\": the name of a device on Windows, not of a file (checking the path)"},
+        {dir / L"Com1 .sav", L"\"Com1 .sav\": the name of a device on Windows, not of a file (checking the path)"},
+        {dir / L"lpt9", L"\"lpt9\": the name of a device on Windows, not of a file (checking the path)"},
+        {dir / L"aux\\out.chang", L"\"aux\": the name of a device on Windows, not of a file (checking the path)"},
+        {dir / L"save.sav.", L"\"save.sav.\": a file name cannot end with a dot or a space (checking the path)"},
+        {prefixed + L"\\save.sav ",
+         L"\"save.sav \": a file name cannot end with a dot or a space (checking the path)"},
+        {dir / L"folder.\\out.chang",
+         L"\"folder.\": a file name cannot end with a dot or a space (checking the path)"},
+        {dir / L"what?.chang",
+         L"\"what?.chang\": a file name cannot contain < > \" | ? * or control characters (checking the path)"},
+    };
+    for (const auto& row : rows) {
+        ReplaceResult r;
+        {
+            const Faults counting({});
+            r = Replace(row.path);
+            EXPECT_EQ(Faults::Asked(FileStep::Replace), 0) << Narrow(row.path);
+        }
+        EXPECT_FALSE(r.Ok) << Narrow(row.path);
+        EXPECT_EQ(Reason(r), Narrow(row.reason)) << Narrow(row.path);
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"folder", L"locked.chang", L"save.sav"}));
+    EXPECT_TRUE(TempFolder::EntriesOf(dir / L"folder").empty());
+    EXPECT_EQ(ReadFileBytes(dir / L"locked.chang"), kOld);
+    EXPECT_EQ(ReadFileBytes(dir / L"save.sav"), kOld);
+    SetFileAttributesW((dir / L"locked.chang").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Win32SafeReplaceTest, TargetAnotherProcessHoldsIsReportedAndStays) {
+    TempFolder dir;
+    WriteFileBytes(dir / L"out.chang", kOld);
+    OtherProcessHolding other(dir / L"out.chang");
+    ASSERT_TRUE(other.Started()) << "the other process did not start holding the file";
+    const ReplaceResult r = Replace(dir / L"out.chang");
+    other.Release();
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(Reason(r), "The file is in use by another program (replacing the file)");
+    EXPECT_EQ(ReadFileBytes(dir / L"out.chang"), kOld);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"});
+}
+
+TEST(Win32SafeReplaceTest, NamesBeyondAscii) {
+    TempFolder dir;
+    const std::wstring sub = dir / L"S\u00e4v\u00e9 \u30c0\u30f3\u30b8\u30e7\u30f3";
+    CreateDirectoryW(sub.c_str(), nullptr);
+    const std::wstring path = sub + L"\\save \u2713 \U0001F3AE.sav";
+    for (const Bytes& bytes : {kOld, kNew}) {  // new, then replaced
+        const ReplaceResult r = Replace(path, bytes);
+        EXPECT_TRUE(r.Ok) << Reason(r);
+    }
+    EXPECT_TRUE(FileExists(path.c_str()));
+    const THandle h = FileOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
+    ASSERT_NE(h, InvalidHandle);
+    EXPECT_EQ(FileSeek(h, 0, 2), 300000);
+    FileClose(h);
+    EXPECT_EQ(TempFolder::EntriesOf(sub), std::vector<std::wstring>{L"save \u2713 \U0001F3AE.sav"});
+}
+
+// The temporary name keeps 200 units of the target's name, but never half a surrogate pair.
+TEST(Win32SafeReplaceTest, TemporaryNameIsNotCutInsideASurrogatePair) {
+    TempFolder dir;
+    const std::wstring name = std::wstring(199, L'a') + L"\U0001F3AE.sav";  // the pair at 199 and 200
+    WriteFileBytes(dir / name, kOld);
+    seen = {*dir, name, {}, {}, 0};
+    std::wstring temp;
+    ReplaceResult r;
+    {
+        const Faults observing({}, [](FileStep step) {
+            if (step == FileStep::Replace)
+                for (const std::wstring& e : TempFolder::EntriesOf(seen.folder))
+                    if (e.ends_with(L".tmp")) seen.name = e;
+        });
+        r = Replace(dir / name);
+    }
+    ASSERT_TRUE(r.Ok) << Reason(r);
+    const std::wstring tempName = seen.name;
+    ASSERT_TRUE(tempName.starts_with(L"." + std::wstring(199, L'a') + L".")) << Narrow(tempName);
+    for (wchar_t c : tempName.substr(201, tempName.size() - 205)) EXPECT_TRUE(c >= L'0' && c <= L'9') << Narrow(tempName);
+    EXPECT_EQ(ReadFileBytes(dir / name), kNew);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{name});
+}
+
+TEST(Win32SafeReplaceTest, PathsLongerThanMaxPath) {
+    TempFolder dir;
+    std::wstring deep = *dir;
+    while (deep.size() < MAX_PATH + 40) {
+        deep += L"\\" + std::wstring(60, L'd');
+        CreateDirectoryW(Api(deep).c_str(), nullptr);
+    }
+    const std::wstring path = deep + L"\\a save with a long name.chang";
+    for (const Bytes& bytes : {kOld, kNew}) {  // new, then replaced
+        const ReplaceResult r = Replace(path, bytes);
+        EXPECT_TRUE(r.Ok) << Reason(r);
+    }
+    EXPECT_TRUE(FileExists(path.c_str()));
+    const THandle h = FileOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
+    char first[4] = {};
+    ASSERT_NE(h, InvalidHandle);
+    EXPECT_EQ(FileRead(h, first, 4), 4);
+    EXPECT_EQ(Bytes(first, 4), kNew.substr(0, 4));
+    FileClose(h);
+    EXPECT_EQ(TempFolder::EntriesOf(deep), std::vector<std::wstring>{L"a save with a long name.chang"});
+    EXPECT_FALSE(FileExists((deep + L"\\none").c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "win32_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwchar>
+#include <map>
+#include <stdexcept>
+
+#include "platform/rtl/safe_replace.h"
+
+Bytes Pattern(std::size_t size, unsigned seed) {
+    Bytes b(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<char>(i * 7 + i / 251 + seed * 13);
+    return b;
+}
+
+std::wstring Api(const std::wstring& path) {
+    if (path.size() < 248 || path.starts_with(L"\\\\")) return path;
+    return L"\\\\?\\" + path;
+}
+
+void WriteFileBytes(const std::wstring& path, const Bytes& bytes) {
+    const HANDLE h = CreateFileW(Api(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    const bool ok = h != INVALID_HANDLE_VALUE &&
+                    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!ok) throw std::runtime_error("cannot write the fixture " + Narrow(path));
+}
+
+Bytes ReadFileBytes(const std::wstring& path) {
+    const HANDLE h = CreateFileW(Api(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<missing>";
+    Bytes out;
+    char buf[65536];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+    CloseHandle(h);
+    return out;
+}
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(Api(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+DWORD OwnAttributes(const std::wstring& path) {
+    // The file must not be open without delete sharing, or the second name cannot go again.
+    const std::wstring probe = path.substr(0, path.rfind(L'\\')) + L"\\attribute-probe";
+    if (!CreateHardLinkW(Api(probe).c_str(), Api(path).c_str(), nullptr)) return INVALID_FILE_ATTRIBUTES;
+    const DWORD attrs = GetFileAttributesW(Api(probe).c_str());
+    if (!DeleteFileW(Api(probe).c_str())) throw std::runtime_error("cannot remove " + Narrow(probe));
+    return attrs;
+}
+
+namespace {
+
+void RemoveTree(const std::wstring& dir) {
+    for (const std::wstring& name : TempFolder::EntriesOf(dir)) {
+        const std::wstring p = dir + L"\\" + name;
+        const DWORD attrs = GetFileAttributesW(Api(p).c_str());
+        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            RemoveTree(p);
+        } else {
+            SetFileAttributesW(Api(p).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(Api(p).c_str());
+        }
+    }
+    RemoveDirectoryW(Api(dir).c_str());
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    static int n = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    path_ = std::wstring(temp) + L"sorvanta-win32-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++n);
+    if (!CreateDirectoryW(path_.c_str(), nullptr)) throw std::runtime_error("cannot make " + Narrow(path_));
+}
+
+TempFolder::~TempFolder() { RemoveTree(path_); }
+
+std::vector<std::wstring> TempFolder::EntriesOf(const std::wstring& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    const HANDLE f = FindFirstFileW(Api(dir + L"\\*").c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (std::wcscmp(fd.cFileName, L".") && std::wcscmp(fd.cFileName, L"..")) names.push_back(fd.cFileName);
+    } while (FindNextFileW(f, &fd));
+    FindClose(f);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Narrow(const std::wstring& s) {
+    return ToUtf8(UnicodeString(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size())));
+}
+
+std::wstring Wide(const UnicodeString& s) { return s.w_str(); }
+
+namespace {
+
+std::wstring SelfPath() {
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (n < self.size()) {
+            self.resize(n);
+            return self;
+        }
+        self.resize(self.size() * 2);
+    }
+}
+
+bool StartSelf(const std::wstring& args, PROCESS_INFORMATION& pi) {
+    std::wstring cmd = L"\"" + SelfPath() + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+}
+
+}  // namespace
+
+DWORD RunSelf(const std::wstring& args) {
+    PROCESS_INFORMATION pi{};
+    if (!StartSelf(args, pi)) throw std::runtime_error("cannot start the child process");
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+OtherProcessHolding::OtherProcessHolding(const std::wstring& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    ready_ = CreateEventW(&inherit, TRUE, FALSE, nullptr);
+    done_ = CreateEventW(&inherit, TRUE, FALSE, nullptr);
+    const std::wstring args = L"hold \"" + path + L"\" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(ready_)) +
+                              L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(done_));
+    started_ = StartSelf(args, pi_) && WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0;
+}
+
+void OtherProcessHolding::Release() {
+    if (!pi_.hProcess) return;
+    SetEvent(done_);
+    WaitForSingleObject(pi_.hProcess, 20000);
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+    CloseHandle(ready_);
+    CloseHandle(done_);
+    pi_ = {};
+}
+
+namespace {
+
+FaultPlan plan;
+Faults::Observer observer = nullptr;
+std::map<FileStep, int> asked;
+
+int Answer(FileStep step) {
+    ++asked[step];
+    if (observer) observer(step);
+    if (plan.alsoCode && step == plan.also) return static_cast<int>(plan.alsoCode);
+    if (step != plan.step) return 0;
+    if (plan.skip > 0) {
+        --plan.skip;
+        return 0;
+    }
+    if (plan.kill) TerminateProcess(GetCurrentProcess(), kKilledBySeam);
+    if (plan.times <= 0) return 0;
+    --plan.times;
+    return static_cast<int>(plan.code);
+}
+
+// hold PATH READY DONE: keeps PATH open for writing until DONE is set.
+int Hold(const wchar_t* path, const wchar_t* ready, const wchar_t* done) {
+    const HANDLE h =
+        CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 2;
+    SetEvent(reinterpret_cast<HANDLE>(std::wcstoull(ready, nullptr, 10)));
+    WaitForSingleObject(reinterpret_cast<HANDLE>(std::wcstoull(done, nullptr, 10)), 60000);
+    CloseHandle(h);
+    return 0;
+}
+
+// crash PATH SIZE SEED STEP SKIP [REPLACE-ERROR]: writes Pattern(SIZE, SEED) to
+// PATH and is ended by the seam before the STEP's (SKIP+1)th asking, while the
+// replace fails with REPLACE-ERROR when one is given.
+int Crash(int argc, wchar_t** argv) {
+    FaultPlan p;
+    p.step = static_cast<FileStep>(std::wcstol(argv[5], nullptr, 10));
+    p.skip = static_cast<int>(std::wcstol(argv[6], nullptr, 10));
+    p.kill = true;
+    if (argc > 7) {
+        p.also = FileStep::Replace;
+        p.alsoCode = std::wcstoul(argv[7], nullptr, 10);
+    }
+    const Faults faults(p);
+    const Bytes bytes = Pattern(std::wcstoul(argv[3], nullptr, 10), static_cast<unsigned>(std::wcstoul(argv[4], nullptr, 10)));
+    const ReplaceResult r = SafeReplace(UnicodeString(argv[2]), bytes.data(), bytes.size());
+    return r.Ok ? 0 : 1;
+}
+
+}  // namespace
+
+Faults::Faults(const FaultPlan& p, Observer o) {
+    plan = p;
+    observer = o;
+    asked.clear();
+    SetFaultHook(&Answer);
+}
+
+Faults::~Faults() {
+    SetFaultHook(nullptr);
+    observer = nullptr;
+}
+
+int Faults::Asked(FileStep step) { return asked[step]; }
+
+int RunChildMode(int argc, wchar_t** argv) {
+    if (argc == 5 && std::wcscmp(argv[1], L"hold") == 0) return Hold(argv[2], argv[3], argv[4]);
+    if (argc >= 7 && std::wcscmp(argv[1], L"crash") == 0) return Crash(argc, argv);
+    return -1;
+}

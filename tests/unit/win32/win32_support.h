@@ -1,0 +1,98 @@
+#pragma once
+// Fixtures for the Windows tests, made in the test: folders under %TEMP%,
+// files of given bytes, another process holding a file, a child process of
+// this test program, and a scripted fault plan for the file routines' seam.
+#include <windows.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/fault_seam.h"
+#include "platform/rtl/unicode_string.h"
+
+using Bytes = std::string;
+
+// A pattern that differs at every offset a few apart, so a cut or shifted copy shows.
+Bytes Pattern(std::size_t size, unsigned seed);
+
+std::wstring Api(const std::wstring& path);  // with \\?\ when long
+void WriteFileBytes(const std::wstring& path, const Bytes& bytes);
+Bytes ReadFileBytes(const std::wstring& path);  // "<missing>" when it cannot be read
+bool PathExists(const std::wstring& path);
+// The attributes the file itself carries, seen through a second name: under
+// Wine a name with a leading dot always looks hidden.
+DWORD OwnAttributes(const std::wstring& path);
+
+// A fresh folder under %TEMP%, removed with everything in it afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::wstring& operator*() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+    // The names in the folder (hidden ones too), sorted.
+    std::vector<std::wstring> Entries() const { return EntriesOf(path_); }
+    static std::vector<std::wstring> EntriesOf(const std::wstring& dir);
+
+private:
+    std::wstring path_;
+};
+
+std::string Narrow(const std::wstring& s);  // UTF-8, for messages
+std::wstring Wide(const UnicodeString& s);
+
+// Runs this test program again with the given arguments; returns its exit code.
+DWORD RunSelf(const std::wstring& args);
+// The child modes of this program (hold, crash): their exit code, or -1 when argv names none.
+int RunChildMode(int argc, wchar_t** argv);
+
+// Another program that keeps the file open for writing, as an editor or a copy would.
+class OtherProcessHolding {
+public:
+    explicit OtherProcessHolding(const std::wstring& path);
+    ~OtherProcessHolding() { Release(); }
+    OtherProcessHolding(const OtherProcessHolding&) = delete;
+    OtherProcessHolding& operator=(const OtherProcessHolding&) = delete;
+    bool Started() const { return started_; }
+    void Release();
+
+private:
+    PROCESS_INFORMATION pi_{};
+    HANDLE ready_ = nullptr, done_ = nullptr;
+    bool started_ = false;
+};
+
+// What the seam does: at `step`, after letting it pass `skip` times, answer
+// `code` for `times` askings; or end the process there when `kill` is set.
+struct FaultPlan {
+    FileStep step = FileStep::CheckPath;
+    DWORD code = 0;
+    int skip = 0;
+    int times = INT_MAX;
+    bool kill = false;
+    FileStep also = FileStep::CheckPath;  // a second step answered with alsoCode (0: none)
+    DWORD alsoCode = 0;
+};
+// Sets the plan for the life of the object; an observer may look at each step first.
+class Faults {
+public:
+    using Observer = void (*)(FileStep step);
+    explicit Faults(const FaultPlan& plan, Observer observer = nullptr);
+    ~Faults();
+    Faults(const Faults&) = delete;
+    Faults& operator=(const Faults&) = delete;
+    // How often each step was asked.
+    static int Asked(FileStep step);
+};
+
+// The exit code of a child that the seam ended.
+constexpr DWORD kKilledBySeam = 77;
+
+// Names parameterised cases after their `name` field.
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& p) const { return p.param.name; }
+};
