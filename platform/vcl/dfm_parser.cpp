@@ -22,6 +22,23 @@ private:
     std::size_t pos_ = 0;
     int line_ = 1;
 
+    // Objects and lists nested deeper than any form needs are refused before
+    // they can use up the stack.
+    static constexpr int kMaxDepth = 64;
+    int depth_ = 0;
+    class Nested {
+    public:
+        explicit Nested(Parser& parser) : parser_(parser) {
+            if (++parser_.depth_ > kMaxDepth) parser_.Fail("nested too deeply");
+        }
+        ~Nested() { --parser_.depth_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        Parser& parser_;
+    };
+
     [[noreturn]] void Fail(const std::string& what) const {
         throw Exception(FromUtf8("form description, line " + std::to_string(line_) + ": " + what));
     }
@@ -51,6 +68,7 @@ private:
     }
 
     DfmObject Object() {
+        const Nested nested(*this);
         SkipSpace();
         DfmObject obj;
         obj.line = line_;
@@ -103,6 +121,7 @@ private:
             v.binary = Binary();
         } else if (c == '(') {
             v.kind = DfmValue::Kind::List;
+            const Nested nested(*this);
             ++pos_;
             while (Peek() != ')') {
                 if (pos_ >= text_.size()) Fail("unterminated list");
@@ -121,7 +140,7 @@ private:
     std::int64_t Integer() {
         SkipSpace();
         const std::size_t start = pos_;
-        if (text_[pos_] == '-') ++pos_;
+        if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
         std::int64_t n = 0;
         const std::size_t digits = pos_;
         while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {

@@ -34,7 +34,7 @@ protected:
     }
     Bytes Held() const { return Bytes(state.Image->begin(), state.Image->end()); }
     void BecomeReady() {
-        ASSERT_EQ(Open(File("earlier.sav", SaveBytes(ImageSize))), Events{});
+        ASSERT_EQ(Open(File("earlier.sav", SaveBytes(layout::Image))), Events{});
         ASSERT_EQ(state.ConvertReady, 1);
     }
 };
@@ -58,29 +58,31 @@ class OpenOutcomeTest : public ActionsTest, public testing::WithParamInterface<O
 
 TEST_P(OpenOutcomeTest, FollowsStateTable) {
     const OpenCase& c = GetParam();
-    if (c.startReady) BecomeReady();
+    if (c.startReady) {
+        ASSERT_NO_FATAL_FAILURE(BecomeReady());
+    }
     const std::string path = File("game.sav", c.input);
     EXPECT_EQ(Open(path), c.events);
     EXPECT_EQ(state.ConvertReady, c.ready);
     EXPECT_EQ(view.input, path);
     EXPECT_EQ(view.output, path + ".chang");
     Bytes loaded = c.input;
-    loaded.resize(ImageSize, 0);
+    loaded.resize(layout::Image, 0);
     EXPECT_TRUE(Held() == (c.converted ? ConvertedBytes(c.input) : loaded));
     EXPECT_EQ(ReadBytes(path), c.input) << "the input must never be written";
 }
 
-const Bytes kConverted = ConvertedBytes(SaveBytes(ImageSize));
+const Bytes kConverted = ConvertedBytes(SaveBytes(layout::Image));
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OpenOutcomeTest,
-    testing::Values(OpenCase{"IdleConvertible", false, SaveBytes(ImageSize), {}, 1, true},
+    testing::Values(OpenCase{"IdleConvertible", false, SaveBytes(layout::Image), {}, 1, true},
                     OpenCase{"IdleShortConvertible", false, SaveBytes(300), {}, 1, true},
-                    OpenCase{"IdleNotGameSave", false, SaveBytes(ImageSize, false), {kNotSave}, 0, false},
+                    OpenCase{"IdleNotGameSave", false, SaveBytes(layout::Image, false), {kNotSave}, 0, false},
                     OpenCase{"IdleEmptyFile", false, {}, {kNotSave}, 0, false},
                     OpenCase{"IdleAlreadyConverted", false, kConverted, {kNoNeed}, 0, false},
-                    OpenCase{"ReadyConvertible", true, SaveBytes(ImageSize), {}, 1, true},
-                    OpenCase{"ReadyNotGameSave", true, SaveBytes(ImageSize, false), {kNotSave}, 0, false},
+                    OpenCase{"ReadyConvertible", true, SaveBytes(layout::Image), {}, 1, true},
+                    OpenCase{"ReadyNotGameSave", true, SaveBytes(layout::Image, false), {kNotSave}, 0, false},
                     OpenCase{"ReadyAlreadyConverted", true, kConverted, {kNoNeed}, 1, false}),
     CaseName());
 
@@ -102,8 +104,8 @@ TEST_P(ChangWriteTest, WritesWholeImageThenGoesIdle) {
 
 // Shorter inputs come out padded with zeros, longer ones cut to the image.
 INSTANTIATE_TEST_SUITE_P(InputSizes, ChangWriteTest,
-                         testing::Values(std::size_t{256}, std::size_t{300}, BlockOffset, ImageSize,
-                                         ImageSize + 5000));
+                         testing::Values(std::size_t{256}, std::size_t{300}, layout::Block, layout::Image,
+                                         layout::Image + 5000));
 
 TEST_F(ActionsTest, ChangWithNothingReadyDoesNothing) {
     EXPECT_EQ(Chang(), Events{}) << "fresh window";
@@ -115,7 +117,7 @@ TEST_F(ActionsTest, ChangWithNothingReadyDoesNothing) {
 }
 
 TEST_F(ActionsTest, CancelledDialogChangesNothing) {
-    const Bytes input = SaveBytes(ImageSize);
+    const Bytes input = SaveBytes(layout::Image);
     const std::string path = File("game.sav", input);
     ASSERT_EQ(Open(path), Events{});
     view.output = dir / "edited.out";
@@ -130,7 +132,7 @@ TEST_F(ActionsTest, CancelledDialogChangesNothing) {
 }
 
 TEST_F(ActionsTest, ExistingOutputIsReplacedOnlyOnYes) {
-    const Bytes input = SaveBytes(ImageSize);
+    const Bytes input = SaveBytes(layout::Image);
     const std::string path = File("game.sav", input);
     const std::string out = File("game.sav.chang", {1, 2, 3});
     ASSERT_EQ(Open(path), Events{});
@@ -156,7 +158,7 @@ TEST_F(ActionsTest, OutputSetToInputReplacesInputWithConvertedImage) {
 }
 
 TEST_F(ActionsTest, ReadyThenAlreadyConvertedWritesNewImageUnchanged) {
-    BecomeReady();
+    ASSERT_NO_FATAL_FAILURE(BecomeReady());
     const std::string done = File("done.sav", kConverted);
     EXPECT_EQ(Open(done), Events{kNoNeed});
     EXPECT_EQ(Chang(), Events{kOK});
@@ -164,7 +166,7 @@ TEST_F(ActionsTest, ReadyThenAlreadyConvertedWritesNewImageUnchanged) {
 }
 
 TEST_F(ActionsTest, ReadOnlyInputConvertsAndStaysUntouched) {
-    const Bytes input = SaveBytes(ImageSize);
+    const Bytes input = SaveBytes(layout::Image);
     const std::string path = File("game.sav", input);
     chmod(path.c_str(), 0444);
     Immutable locked(path);  // refuses even root any write access
@@ -175,7 +177,7 @@ TEST_F(ActionsTest, ReadOnlyInputConvertsAndStaysUntouched) {
 }
 
 TEST_F(ActionsTest, NonUtf8FileNameOpensAndGetsItsSibling) {
-    const Bytes input = SaveBytes(ImageSize);
+    const Bytes input = SaveBytes(layout::Image);
     const std::string path = File("save-\xff\xfe-\xc3.sav", input);
     EXPECT_EQ(Open(path), Events{});
     EXPECT_EQ(Chang(), Events{kOK});
@@ -196,14 +198,15 @@ class ReadFailureTest : public ActionsTest, public testing::WithParamInterface<R
 TEST_P(ReadFailureTest, ReportsFileAndReason) {
     const ReadFailure& c = GetParam();
     const std::string path = c.makePath(dir);
+    // The child tells the parent what it saw, the Ready state before the failing Open included.
     const std::string result = CaptureInChild([&] {
-        BecomeReady();
+        std::string out = Open(File("earlier.sav", SaveBytes(layout::Image))) == Events{} ? "" : "first open showed something\n";
+        out += "ready=" + std::to_string(state.ConvertReady) + "\n";
         if (c.asNobody) BecomeNobody();
-        std::string out;
         for (const auto& e : Open(path)) out += e + "\n";
         return out + "ready=" + std::to_string(state.ConvertReady);
     });
-    EXPECT_EQ(result, "error: Cannot read \"" + path + "\": " + std::strerror(c.reason) + "\nready=0");
+    EXPECT_EQ(result, "ready=1\nerror: Cannot read \"" + path + "\": " + std::strerror(c.reason) + "\nready=0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false, EISDIR},
                     ReadFailure{"NoRights",
                                 [](const TempDir& d) {
-                                    WriteBytes(d / "private.sav", SaveBytes(ImageSize));
+                                    WriteBytes(d / "private.sav", SaveBytes(layout::Image));
                                     chmod((d / "private.sav").c_str(), 0600);
                                     return d / "private.sav";
                                 },
@@ -237,7 +240,7 @@ class WriteFailureTest : public ActionsTest, public testing::WithParamInterface<
 
 TEST_P(WriteFailureTest, ReportsPathAndReasonAndKeepsReady) {
     const WriteFailure& c = GetParam();
-    const Bytes input = SaveBytes(ImageSize);
+    const Bytes input = SaveBytes(layout::Image);
     const std::string path = File("game.sav", input);
     const std::string result = CaptureInChild([&] {
         const std::string out = c.makeOutput(dir);
@@ -245,7 +248,7 @@ TEST_P(WriteFailureTest, ReportsPathAndReasonAndKeepsReady) {
         if (c.asNobody) BecomeNobody();
         view.output = out;
         const auto before = dir.Entries();
-        std::string text;
+        std::string text = "ready=" + std::to_string(state.ConvertReady) + " before\n";
         for (const auto& e : Chang()) text += e + "\n";
         text += "ready=" + std::to_string(state.ConvertReady) + (state.Image ? " held" : " released");
         text += before == dir.Entries() ? " untouched" : " folder changed";
@@ -254,7 +257,7 @@ TEST_P(WriteFailureTest, ReportsPathAndReasonAndKeepsReady) {
         if (!c.asNobody) text += " retry=" + (Chang() == Events{kOK} ? std::string("ok") : "failed");
         return text;
     });
-    EXPECT_TRUE(result.starts_with("error: Cannot write \"")) << result;
+    EXPECT_TRUE(result.starts_with("ready=1 before\nerror: Cannot write \"")) << result;
     EXPECT_NE(result.find(c.reason), std::string::npos) << result;
     EXPECT_EQ(result.find("message: OK"), std::string::npos) << result;
     EXPECT_NE(result.find("ready=1 held untouched"), std::string::npos) << result;

@@ -1,8 +1,11 @@
 // The main window built from its stored description, on the display-less backend.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <tuple>
 
 #include "platform/vcl/null/null_backend.h"
 #include "platform/vcl/program.h"
@@ -13,34 +16,64 @@ namespace {
 
 using null_backend::shown;
 
-class MainWindowTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!Form1) {
-            ASSERT_EQ(ProgramMain(), 0);
-        }
-    }
-    void SetUp() override {
+// Message box flags as the Windows API numbers them, written out.
+constexpr int kOkBox = 0x00;        // MB_OK, no icon
+constexpr int kYesNoBox = 0x04;     // MB_YESNO, no icon
+constexpr int kErrorBox = 0x10;     // MB_OK with MB_ICONERROR
+constexpr int kYes = 6;             // IDYES
+
+// Every case that needs the program starts it afresh in a child process: the
+// program's one window and its conversion state live for the whole process, so
+// cases that share a process would see each other's window. A failed
+// expectation in the child prints there and fails the case here.
+void InFreshProgram(const std::function<void()>& body, bool withoutResources = false) {
+    const int status = InChild([&] {
         shown.clear();
         null_backend::answers.clear();
         null_backend::picks.clear();
-    }
-};
+        null_backend::runs = 0;
+        null_backend::withoutResources = withoutResources;
+        if (Form1 != nullptr) {
+            ADD_FAILURE() << "the program was already started in this process";
+        } else {
+            EXPECT_EQ(ProgramMain(), 0);
+            body();
+        }
+        std::fflush(nullptr);
+        return testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0) << "the child found faults (see above)";
+}
 
-TEST_F(MainWindowTest, StartsAsTheApplicationsMainForm) {
-    ASSERT_NE(Form1, nullptr);
-    EXPECT_EQ(Application->MainForm, Form1);
-    EXPECT_EQ(Application->Title(), UnicodeString(u"Sorvanta"));
-    EXPECT_TRUE(Application->MainFormOnTaskBar());
-    EXPECT_EQ(null_backend::runs, 1);
-    EXPECT_EQ(Form1->Caption(), UnicodeString(u"Sorvanta - 1.01"));
-    EXPECT_EQ(Form1->BorderStyle, TFormBorderStyle::bsDialog);
-    EXPECT_EQ(Form1->Position, TPosition::poDesigned);
-    EXPECT_EQ((std::vector<int>{Form1->Left, Form1->Top, Form1->ClientWidth, Form1->ClientHeight}),
-              (std::vector<int>{550, 312, 571, 279}));
-    EXPECT_EQ(Form1->Font.Name, UnicodeString(u"Tahoma"));
-    EXPECT_EQ(Form1->Font.Height, -11);
-    EXPECT_EQ(Form1->Font.PointSize(), 8);
+TEST(MainWindowTest, StartsAsTheApplicationsMainForm) {
+    InFreshProgram([] {
+        ASSERT_NE(Form1, nullptr);
+        EXPECT_EQ(Application->MainForm, Form1);
+        EXPECT_EQ(Application->Title(), UnicodeString(u"Sorvanta"));
+        EXPECT_TRUE(Application->MainFormOnTaskBar());
+        EXPECT_EQ(null_backend::runs, 1);
+        EXPECT_EQ(Form1->Caption(), UnicodeString(u"Sorvanta - 1.01"));
+        EXPECT_EQ(Form1->BorderStyle, TFormBorderStyle::bsDialog);
+        EXPECT_EQ(Form1->Position, TPosition::poDesigned);
+        EXPECT_EQ((std::vector<int>{Form1->Left, Form1->Top, Form1->ClientWidth, Form1->ClientHeight}),
+                  (std::vector<int>{550, 312, 571, 279}));
+        EXPECT_EQ(Form1->Font.Name, UnicodeString(u"Tahoma"));
+        EXPECT_EQ(Form1->Font.Height, -11);
+        EXPECT_EQ(Form1->Font.PointSize(), 8);
+        EXPECT_TRUE(shown.empty()) << "a box at start";
+    });
+}
+
+TEST(MainWindowTest, BoxesStartEmptyAndChangDoesNothing) {
+    InFreshProgram([] {
+        EXPECT_EQ(Form1->Edit1->Text(), UnicodeString());
+        EXPECT_EQ(Form1->Edit2->Text(), UnicodeString());
+        TempDir dir;
+        Form1->Edit2->Text = FromUtf8(dir / "typed.chang");
+        Form1->Chang->Click();
+        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(dir.Entries().empty()) << "Chang in a fresh window wrote something";
+    });
 }
 
 struct ControlRow {
@@ -72,92 +105,147 @@ const ControlRow kControls[] = {
     {"Chang", []() -> TControl* { return Form1->Chang; }, 472, 86, 75, 25, u"Chang", 3},
 };
 
-TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
-    for (const ControlRow& row : kControls) {
-        SCOPED_TRACE(row.name);
-        TControl* c = row.get();
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->Name, FromUtf8(row.name));
-        EXPECT_EQ(c->GetParent(), Form1);
-        EXPECT_EQ((std::vector<int>{c->Left, c->Top, c->Width, c->Height}),
-                  (std::vector<int>{row.left, row.top, row.width, row.height}));
-        if (dynamic_cast<TEdit*>(c) == nullptr) {
+TEST(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
+    InFreshProgram([] {
+        for (const ControlRow& row : kControls) {
+            SCOPED_TRACE(row.name);
+            TControl* c = row.get();
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->Name, FromUtf8(row.name));
+            EXPECT_EQ(c->GetParent(), Form1);
+            EXPECT_EQ((std::vector<int>{c->Left, c->Top, c->Width, c->Height}),
+                      (std::vector<int>{row.left, row.top, row.width, row.height}));
+            // Boxes included: they start empty.
             EXPECT_EQ(c->GetText(), UnicodeString(row.text));
+            if (auto* w = dynamic_cast<TWinControl*>(c)) {
+                EXPECT_EQ(w->GetTabOrder(), row.tabOrder);
+            }
         }
-        if (auto* w = dynamic_cast<TWinControl*>(c)) {
-            EXPECT_EQ(w->GetTabOrder(), row.tabOrder);
-        }
-    }
-    EXPECT_EQ(Form1->TabList(), (std::vector<TWinControl*>{Form1->Edit1, Form1->Edit2, Form1->Open, Form1->Chang}));
-    EXPECT_EQ(Form1->Label1->FocusControl, Form1->Edit1);
-    EXPECT_EQ(Form1->Label2->FocusControl, Form1->Edit2);
-    EXPECT_EQ(Form1->OpenDialog1->Filter, UnicodeString());
+        EXPECT_EQ(Form1->TabList(),
+                  (std::vector<TWinControl*>{Form1->Edit1, Form1->Edit2, Form1->Open, Form1->Chang}));
+        EXPECT_EQ(Form1->Label1->FocusControl, Form1->Edit1);
+        EXPECT_EQ(Form1->Label2->FocusControl, Form1->Edit2);
+        EXPECT_EQ(Form1->OpenDialog1->Filter, UnicodeString());
+    });
 }
 
-TEST_F(MainWindowTest, PictureIsTheStoredGif) {
+TEST(MainWindowTest, PictureIsTheStoredGif) {
     std::ifstream in(SORVANTA_PICTURE, std::ios::binary);
     const Bytes gif{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(gif.empty());
-    EXPECT_EQ(Form1->Image1->Picture.GraphicClass, "TGIFImage");
-    EXPECT_EQ(Form1->Image1->Picture.Data, gif);
-    EXPECT_TRUE(Form1->Image1->AutoSize);
+    InFreshProgram([&] {
+        EXPECT_EQ(Form1->Image1->Picture.GraphicClass, "TGIFImage");
+        EXPECT_EQ(Form1->Image1->Picture.Data, gif);
+        EXPECT_TRUE(Form1->Image1->AutoSize);
+    });
 }
 
-TEST_F(MainWindowTest, ButtonsRunTheActionsThroughTheWindow) {
-    TempDir dir;
-    WriteBytes(dir / "game.sav", SaveBytes(ImageSize));
-    WriteBytes(dir / "game.sav.chang", {1});
-    WriteBytes(dir / "other.bin", SaveBytes(100, false));
+// Each kind of box the window shows: its text, caption, buttons and icon. Only
+// errors carry the error icon; the question has none either.
+struct BoxCase {
+    const char* name;
+    friend void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+    std::function<void(const TempDir&)> act;  // clicks, picks and answers
+    std::vector<std::tuple<std::string, std::string, int>> boxes;  // text (or its start), caption, flags
+};
 
-    null_backend::picks = {FromUtf8(dir / "other.bin")};
+void Pick(const std::string& path) {
+    null_backend::picks = {FromUtf8(path)};
     Form1->Open->Click();
-    EXPECT_EQ(Form1->Edit1->Text(), FromUtf8(dir / "other.bin"));
-    EXPECT_EQ(Form1->Edit2->Text(), FromUtf8(dir / "other.bin.chang"));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, UnicodeString(u"no the Zelda save"));
-    EXPECT_EQ(shown[0].caption, UnicodeString(u"Sorvanta"));
-    EXPECT_EQ(shown[0].flags, MB_OK);
-
-    shown.clear();
-    null_backend::picks = {FromUtf8(dir / "game.sav")};
-    Form1->Open->Click();
-    EXPECT_TRUE(shown.empty());
-    null_backend::answers = {IDYES};
-    Form1->Chang->Click();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text, UnicodeString(u"The file already exists,replaces it?"));
-    EXPECT_EQ(shown[0].caption, UnicodeString(u"Message"));
-    EXPECT_EQ(shown[0].flags, MB_YESNO) << "a question with no icon";
-    EXPECT_EQ(shown[1].text, UnicodeString(u"OK"));
-    EXPECT_EQ(ReadBytes(dir / "game.sav.chang"), ConvertedBytes(SaveBytes(ImageSize)));
-
-    shown.clear();
-    null_backend::picks = {FromUtf8(dir / "missing.sav")};
-    Form1->Open->Click();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].flags, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(shown[0].caption, UnicodeString(u"Sorvanta"));
 }
 
-TEST_F(MainWindowTest, FailureInAHandlerIsReportedAndTheWindowGoesOn) {
-    // No scripted pick: the dialog itself fails inside OpenClick.
-    Form1->Open->Click();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, UnicodeString(u"no scripted pick for the open-file dialog"));
-    EXPECT_EQ(shown[0].flags, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(shown[0].caption, UnicodeString(u"Sorvanta"));
+class MessageBoxTest : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxTest, ShowsTheRightKindOfBox) {
+    InFreshProgram([] {
+        TempDir dir;
+        WriteBytes(dir / "game.sav", SaveBytes(layout::Image));
+        WriteBytes(dir / "done.sav", ConvertedBytes(SaveBytes(layout::Image)));
+        WriteBytes(dir / "other.bin", SaveBytes(100, false));
+        GetParam().act(dir);
+        const auto& want = GetParam().boxes;
+        ASSERT_EQ(shown.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& [text, caption, flags] = want[i];
+            EXPECT_TRUE(ToUtf8(shown[i].text).starts_with(text)) << ToUtf8(shown[i].text);
+            if (flags != kErrorBox) {
+                EXPECT_EQ(ToUtf8(shown[i].text), text);
+            }
+            EXPECT_EQ(ToUtf8(shown[i].caption), caption);
+            EXPECT_EQ(shown[i].flags, flags);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MessageBoxTest,
+    testing::Values(
+        BoxCase{"NotAGameSave", [](const TempDir& d) { Pick(d / "other.bin"); },
+                {{"no the Zelda save", "Sorvanta", kOkBox}}},
+        BoxCase{"AlreadyConverted", [](const TempDir& d) { Pick(d / "done.sav"); }, {{"no need", "Sorvanta", kOkBox}}},
+        BoxCase{"ConvertibleShowsNothing", [](const TempDir& d) { Pick(d / "game.sav"); }, {}},
+        BoxCase{"Written",
+                [](const TempDir& d) {
+                    Pick(d / "game.sav");
+                    Form1->Chang->Click();
+                },
+                {{"OK", "Sorvanta", kOkBox}}},
+        BoxCase{"ReplaceQuestionThenWritten",
+                [](const TempDir& d) {
+                    WriteBytes(d / "game.sav.chang", {1});
+                    Pick(d / "game.sav");
+                    null_backend::answers = {kYes};
+                    Form1->Chang->Click();
+                    EXPECT_EQ(ReadBytes(d / "game.sav.chang"), ConvertedBytes(SaveBytes(layout::Image)));
+                },
+                {{"The file already exists,replaces it?", "Message", kYesNoBox}, {"OK", "Sorvanta", kOkBox}}},
+        BoxCase{"ReadError", [](const TempDir& d) { Pick(d / "missing.sav"); },
+                {{"Cannot read \"", "Sorvanta", kErrorBox}}},
+        BoxCase{"WriteError",
+                [](const TempDir& d) {
+                    Pick(d / "game.sav");
+                    Form1->Edit2->Text = FromUtf8(d / "nowhere/game.chang");
+                    Form1->Chang->Click();
+                },
+                {{"Cannot write \"", "Sorvanta", kErrorBox}}},
+        // No scripted pick: the dialog itself fails inside OpenClick, and the window goes on.
+        BoxCase{"FailureInAHandler",
+                [](const TempDir& d) {
+                    Form1->Open->Click();
+                    Pick(d / "done.sav");
+                },
+                {{"no scripted pick for the open-file dialog", "Sorvanta", kErrorBox}, {"no need", "Sorvanta", kOkBox}}}),
+    CaseName());
+
+TEST(MainWindowTest, ButtonsRunTheActionsThroughTheWindow) {
+    InFreshProgram([] {
+        TempDir dir;
+        WriteBytes(dir / "game.sav", SaveBytes(layout::Image));
+        WriteBytes(dir / "other.bin", SaveBytes(100, false));
+        Pick(dir / "other.bin");
+        EXPECT_EQ(Form1->Edit1->Text(), FromUtf8(dir / "other.bin"));
+        EXPECT_EQ(Form1->Edit2->Text(), FromUtf8(dir / "other.bin.chang"));
+        Pick(dir / "game.sav");
+        EXPECT_EQ(Form1->Edit2->Text(), FromUtf8(dir / "game.sav.chang"));
+        Form1->Edit2->Text = FromUtf8(dir / "edited.bin");
+        Form1->Chang->Click();
+        EXPECT_EQ(ReadBytes(dir / "edited.bin"), ConvertedBytes(SaveBytes(layout::Image)));
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"edited.bin", "game.sav", "other.bin"}));
+    });
 }
 
 TEST(StartUpTest, FailureBeforeTheWindowIsReportedAndTheProgramEnds) {
-    null_backend::withoutResources = true;
-    EXPECT_EQ(ProgramMain(), 0);
-    null_backend::withoutResources = false;
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, UnicodeString(u"the program holds no form description for TForm1"));
-    EXPECT_EQ(shown[0].caption, UnicodeString(u"Sorvanta"));
-    EXPECT_EQ(shown[0].flags, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(null_backend::runs, 0);
-    EXPECT_EQ(Form1, nullptr);
+    InFreshProgram(
+        [] {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, UnicodeString(u"the program holds no form description for TForm1"));
+            EXPECT_EQ(shown[0].caption, UnicodeString(u"Sorvanta"));
+            EXPECT_EQ(shown[0].flags, kErrorBox);
+            EXPECT_EQ(null_backend::runs, 0);
+            EXPECT_EQ(Form1, nullptr);
+        },
+        true);
 }
 
 // A small form class to read hand-written descriptions into.
@@ -235,7 +323,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "form description, line 1: the description is of TOther, not TTestForm"},
         BadDescription{"Unterminated", "object F: TTestForm\n  Caption = 'open\nend\n",
                        "form description, line 2: unterminated string"},
-        BadDescription{"NoEnd", "object F: TTestForm\n  Left = 1\n", "form description, line 3: expected a name"}),
+        BadDescription{"NoEnd", "object F: TTestForm\n  Left = 1\n", "form description, line 3: expected a name"},
+        BadDescription{"CharacterCodeCutOff", "object F: TTestForm\n  Caption = 'a'#",
+                       "form description, line 2: expected a number"},
+        // Refused before the reader's recursion can use up the stack.
+        BadDescription{"ListsNestedTooDeeply", "object F: TTestForm\n  Caption = " + std::string(100000, '('),
+                       "form description, line 2: nested too deeply"},
+        BadDescription{"ObjectsNestedTooDeeply", [] {
+                           std::string text;
+                           for (int i = 0; i < 100000; ++i) text += "object F: TTestForm\n";
+                           return text;
+                       }(),
+                       "form description, line 65: nested too deeply"}),
     CaseName());
 
 }  // namespace
