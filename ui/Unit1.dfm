@@ -13,6 +13,8 @@ object Form1: TForm1
   Font.Style = []
   OldCreateOrder = False
   Position = poDesigned
+  OnDropFiles = FormDropFiles
+  OnShow = FormShow
   PixelsPerInch = 96
   TextHeight = 13
   object Edit1: TEdit

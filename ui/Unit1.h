@@ -20,12 +20,19 @@ public:  // filled from Unit1.dfm
     TLabel* Label9 = nullptr;
     void OpenClick(TObject* Sender);
     void ChangClick(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormDropFiles(TObject* Sender, const std::vector<UnicodeString>& Files);
 
 public:
     explicit TForm1(TComponent* Owner);
 
     static constexpr const char* ClassName = "TForm1";
     static FormBindings Published(TForm1& form);
+
+private:
+    // Opens a save named on the command line or dropped, as if it had been picked.
+    void OpenNamed(const UnicodeString& name);
+    bool commandLineTaken_ = false;
 };
 
 extern TForm1* Form1;

@@ -3,6 +3,7 @@
 // null/) implements everything declared here; the build links exactly one.
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "controls.h"
 
@@ -27,6 +28,8 @@ public:
     // Every child peer exists: apply tab order and the first focus.
     virtual void ChildrenCreated() = 0;
     virtual void Show() = 0;
+    // The form's OnDropFiles was set or cleared: take file drops, or stop.
+    virtual void AcceptFilesChanged() {}
 };
 
 namespace vcl_backend {
@@ -45,6 +48,11 @@ int ShowMessageBox(TForm* owner, const UnicodeString& text, const UnicodeString&
 // The system's open-file dialog; on true, dialog.FileName holds the full path.
 bool ExecuteOpenDialog(TForm* owner, TOpenDialog& dialog);
 void TitleChanged(const UnicodeString& title);
+
+// The command line, the program's own name first (see ParamStr).
+std::vector<UnicodeString> CommandLine();
+// The path made full against the process's current folder (see ExpandFileName).
+UnicodeString FullPath(const UnicodeString& path);
 
 // Data stored in the program at build time (the form description "TFORM1" ...);
 // empty when there is none of that name.

@@ -32,11 +32,20 @@ void ApplyProperties(TComponent& component, const DfmObject& obj, const FormBind
             if (p.value.kind != DfmValue::Kind::Identifier)
                 DescriptionError(p.value.line, p.name + " of " + Describe(obj) + " needs a handler name");
             auto handler = bindings.handlers.find(p.value.identifier);
-            if (handler == bindings.handlers.end())
+            auto dropHandler = bindings.dropHandlers.find(p.value.identifier);
+            bool bound = false;
+            if (handler != bindings.handlers.end()) {
+                bound = component.SetEvent(p.name, handler->second);
+            } else if (dropHandler != bindings.dropHandlers.end()) {
+                // Only a form takes files, and only through this event.
+                auto* form = dynamic_cast<TForm*>(&component);
+                bound = form && p.name == "OnDropFiles";
+                if (bound) form->OnDropFiles = dropHandler->second;
+            } else {
                 DescriptionError(p.value.line, "unknown handler " + p.value.identifier + " for " + p.name + " of " +
                                                    Describe(obj));
-            if (!component.SetEvent(p.name, handler->second))
-                DescriptionError(p.value.line, "unknown event " + p.name + " of " + Describe(obj));
+            }
+            if (!bound) DescriptionError(p.value.line, "unknown event " + p.name + " of " + Describe(obj));
         } else if (!component.SetProperty(p.name, p.value)) {
             DescriptionError(p.value.line, "unknown property " + p.name + " of " + Describe(obj));
         }
@@ -107,6 +116,25 @@ void TForm::Show() {
 }
 
 void TForm::CreatePeer(FormPeer&) { CreateNativeWindow(); }
+
+bool TForm::SetEvent(const std::string& name, TNotifyEvent handler) {
+    if (name != "OnShow") return TWinControl::SetEvent(name, std::move(handler));
+    OnShow = std::move(handler);
+    return true;
+}
+
+void TForm::SetOnDropFiles(const TDropFilesEvent& handler) {
+    onDropFiles_ = handler;
+    if (FormPeer* p = GetFormPeer()) p->AcceptFilesChanged();
+}
+
+void TForm::Shown() {
+    if (OnShow) DispatchEvent([this] { OnShow(this); });
+}
+
+void TForm::FilesDropped(const std::vector<UnicodeString>& files) {
+    if (onDropFiles_ && !files.empty()) DispatchEvent([this, &files] { onDropFiles_(this, files); });
+}
 
 bool TForm::SetProperty(const std::string& name, const DfmValue& value) {
     if (name == "Caption") SetCaption(DfmString(value, name));

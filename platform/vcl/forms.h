@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "controls.h"
 #include "message_box.h"
@@ -10,12 +11,17 @@ enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWind
 enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
                        poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
 
+// Files dropped on a window, as full paths in the order the system gave them;
+// what is not a local file comes as the text the drop carried (a URL, say).
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<UnicodeString>& Files)>;
+
 // What a form class publishes to its description: members filled by component
 // name and handlers bound by method name. C++ has no run-time type data for
 // this, so each form class lists them (see FormClass below).
 struct FormBindings {
     std::map<std::string, std::function<bool(TComponent*)>> members;  // false: wrong class
     std::map<std::string, TNotifyEvent> handlers;
+    std::map<std::string, TDropFilesEvent> dropHandlers = {};  // OnDropFiles handlers
 };
 
 class TForm : public TWinControl {
@@ -46,11 +52,27 @@ public:
     // The window was closed by the user or the program.
     bool Closed = false;
 
+    // Runs once the window has appeared on the screen and the event loop runs,
+    // each time the form is shown; a message it shows comes over the window.
+    TNotifyEvent OnShow;
+    // Set: the window takes files dropped on it (from a file manager).
+    TDropFilesEvent GetOnDropFiles() const { return onDropFiles_; }
+    void SetOnDropFiles(const TDropFilesEvent& handler);
+    Property<TForm, TDropFilesEvent, &TForm::GetOnDropFiles, &TForm::SetOnDropFiles> OnDropFiles{this};
+    bool AcceptsFiles() const { return static_cast<bool>(onDropFiles_); }
+
+    // For the backend: the window has appeared; files were dropped on it. Each
+    // runs its handler as an event, so a failure is reported and the loop goes on.
+    void Shown();
+    void FilesDropped(const std::vector<UnicodeString>& files);
+
     bool SetProperty(const std::string& name, const DfmValue& value) override;
+    bool SetEvent(const std::string& name, TNotifyEvent handler) override;
     void CreatePeer(FormPeer& form) override;
 
 private:
     void CreateNativeWindow();
+    TDropFilesEvent onDropFiles_;
 };
 
 // Form classes declare `static FormBindings Published(T& form);` listing their
@@ -67,6 +89,13 @@ std::pair<std::string, std::function<bool(TComponent*)>> PublishedMember(Form& f
 template <class Form>
 std::pair<std::string, TNotifyEvent> PublishedHandler(Form& form, const char* name, void (Form::*method)(TObject*)) {
     return {name, [&form, method](TObject* sender) { (form.*method)(sender); }};
+}
+template <class Form>
+std::pair<std::string, TDropFilesEvent> PublishedHandler(
+    Form& form, const char* name, void (Form::*method)(TObject*, const std::vector<UnicodeString>&)) {
+    return {name, [&form, method](TObject* sender, const std::vector<UnicodeString>& files) {
+                (form.*method)(sender, files);
+            }};
 }
 
 class TApplication : public TComponent {

@@ -37,6 +37,9 @@ private:
 class EditPeer : public WidgetPeer {
 public:
     EditPeer(TEdit& edit, GtkFormPeer& form) : WidgetPeer(edit, form, gtk_entry_new()), edit_(edit) {
+        // As a Windows edit box: what is dropped on it goes to the window, which
+        // takes files; a file manager's drop would otherwise paste its URI here.
+        gtk_drag_dest_unset(widget_);
         TextChanged();
         ApplyState();
     }

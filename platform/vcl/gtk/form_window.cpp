@@ -86,11 +86,16 @@ GtkFormPeer::GtkFormPeer(TForm& form)
     TextChanged();
     BoundsChanged();
     ApplyBorderStyle();
+    AcceptFilesChanged();
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+    g_signal_connect(window_, "map-event", G_CALLBACK(OnMapped), this);
+    g_signal_connect(window_, "drag-data-received", G_CALLBACK(OnDropReceived), this);
 }
 
 GtkFormPeer::~GtkFormPeer() {
+    if (shownIdle_) g_source_remove(shownIdle_);
+    if (droppedIdle_) g_source_remove(droppedIdle_);
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(style_));
     g_object_unref(style_);
@@ -171,7 +176,81 @@ void GtkFormPeer::ApplyTabOrder() {
 
 void GtkFormPeer::Show() {
     form_.Closed = false;
+    showPending_ = true;
+    // Shown already: no map event will come.
+    if (gtk_widget_get_mapped(window_)) OnMapped(window_, nullptr, this);
     gtk_window_present(Window());
+}
+
+// OnShow waits for the window to be on the screen, and then for the idle time
+// after its first drawing, so that what the handler shows comes over it.
+gboolean GtkFormPeer::OnMapped(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* peer = static_cast<GtkFormPeer*>(self);
+    if (peer->showPending_ && !peer->shownIdle_) {
+        peer->showPending_ = false;
+        peer->shownIdle_ = g_idle_add(OnShownIdle, self);
+    }
+    return FALSE;
+}
+
+gboolean GtkFormPeer::OnShownIdle(gpointer self) {
+    auto* peer = static_cast<GtkFormPeer*>(self);
+    peer->shownIdle_ = 0;
+    Guarded([peer] { peer->form_.Shown(); });
+    return G_SOURCE_REMOVE;
+}
+
+void GtkFormPeer::AcceptFilesChanged() {
+    if (!form_.AcceptsFiles()) {
+        gtk_drag_dest_unset(window_);
+        return;
+    }
+    // Only the plain URI list: GTK's own URI targets also bring in the file
+    // transfer portal, a D-Bus round trip (or a bus started) on the way up.
+    static GtkTargetEntry uriList[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+    gtk_drag_dest_set(window_, GTK_DEST_DEFAULT_ALL, uriList, G_N_ELEMENTS(uriList), GDK_ACTION_COPY);
+}
+
+namespace {
+
+// A file:// URI of this machine as its path; anything else as the text it is.
+UnicodeString DroppedName(const char* uri) {
+    gchar* host = nullptr;
+    gchar* file = g_filename_from_uri(uri, &host, nullptr);
+    const bool local = file && (!host || g_ascii_strcasecmp(host, "localhost") == 0 ||
+                                g_ascii_strcasecmp(host, g_get_host_name()) == 0);
+    UnicodeString name = FromUtf8(local ? file : uri);
+    g_free(file);
+    g_free(host);
+    return name;
+}
+
+}  // namespace
+
+// GTK finishes the drop once this returns; the save is opened afterwards, so a
+// message does not keep the file manager waiting for the drop to end.
+void GtkFormPeer::OnDropReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                                 gpointer self) {
+    Guarded([self, data] {
+        auto* peer = static_cast<GtkFormPeer*>(self);
+        // Under a modal dialog, or while the last drop is still to be opened, the window takes none.
+        if (ModalScope::Active() || peer->droppedIdle_) return;
+        gchar** uris = gtk_selection_data_get_uris(data);
+        if (!uris) return;
+        peer->dropped_.clear();
+        for (gchar** uri = uris; *uri; ++uri) peer->dropped_.push_back(DroppedName(*uri));
+        g_strfreev(uris);
+        if (!peer->dropped_.empty()) peer->droppedIdle_ = g_idle_add(OnDroppedIdle, self);
+    });
+}
+
+gboolean GtkFormPeer::OnDroppedIdle(gpointer self) {
+    auto* peer = static_cast<GtkFormPeer*>(self);
+    peer->droppedIdle_ = 0;
+    const std::vector<UnicodeString> files = std::move(peer->dropped_);
+    peer->dropped_.clear();
+    Guarded([peer, &files] { peer->form_.FilesDropped(files); });
+    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkFormPeer::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {

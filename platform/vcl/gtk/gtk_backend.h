@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/vcl/backend.h"
 #include "platform/vcl/forms.h"
 
 namespace gtk_backend {
 
-// main() hands over its arguments so that gtk_init can see --display and the like.
+// main() hands over its arguments, for ParamStr.
 void KeepArguments(int* argc, char*** argv);
 // Whether gtk_init succeeded; false before Initialize or without a display.
 bool Ready();
@@ -58,16 +59,23 @@ public:
     void TextChanged() override;
     void VisibleChanged() override;
     void Focus() override;
+    void AcceptFilesChanged() override;
 
     GtkWindow* Window() const { return GTK_WINDOW(window_); }
     GtkFixed* Fixed() const { return GTK_FIXED(fixed_); }
     // Designed pixels (at the form's PixelsPerInch) in pixels of this screen,
     // so that the layout grows with the font when the screen's DPI is higher.
     int Scaled(int designed) const;
+    double Scale() const { return scale_; }
 
 private:
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
     static void OnDestroy(GtkWidget*, gpointer self);
+    static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean OnShownIdle(gpointer self);
+    static void OnDropReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                               gpointer self);
+    static gboolean OnDroppedIdle(gpointer self);
     void ApplyBorderStyle();
     void ApplyTabOrder();
 
@@ -76,6 +84,10 @@ private:
     GtkWidget* fixed_;
     GtkCssProvider* style_;
     double scale_;
+    bool showPending_ = false;
+    guint shownIdle_ = 0;
+    guint droppedIdle_ = 0;
+    std::vector<UnicodeString> dropped_;
 };
 
 // The window of a form, or null when it has none.

@@ -1,12 +1,25 @@
+#include <cstring>
+
 #include "gtk_backend.h"
 
 namespace gtk_backend {
 
 namespace {
 
+// The format by its first bytes, for the two the program holds. Naming it spares
+// GdkPixbuf from guessing by content, which reads the system's MIME database.
+const char* FormatOf(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0) return "gif";
+    if (size >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0) return "png";
+    return nullptr;
+}
+
 // A loader that has been fed all of the bytes; the caller unrefs it.
 GdkPixbufLoader* Loaded(const void* data, std::size_t size) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const char* format = FormatOf(data, size);
+    GdkPixbufLoader* loader = format ? gdk_pixbuf_loader_new_with_type(format, nullptr) : nullptr;
+    if (!loader) loader = gdk_pixbuf_loader_new();
     GError* error = nullptr;
     bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &error);
     // Closed even after a failed write, or GdkPixbuf complains when it goes.

@@ -1,5 +1,6 @@
 #include "null_backend.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/vcl/embedded_resources.h"
@@ -11,6 +12,7 @@ std::deque<int> answers;
 std::deque<std::optional<UnicodeString>> picks;
 int runs = 0;
 bool withoutResources = false;
+std::vector<UnicodeString> arguments;
 }  // namespace null_backend
 
 namespace {
@@ -33,7 +35,11 @@ std::unique_ptr<ControlPeer> CreateEditPeer(TEdit&, FormPeer&) { return std::mak
 std::unique_ptr<ControlPeer> CreateButtonPeer(TButton&, FormPeer&) { return std::make_unique<NullPeer>(); }
 std::unique_ptr<ControlPeer> CreateImagePeer(TImage&, FormPeer&) { return std::make_unique<NullPeer>(); }
 
-void Run(TForm&) { ++null_backend::runs; }
+// No window to wait for: it is "shown" as soon as the loop would start.
+void Run(TForm& mainForm) {
+    ++null_backend::runs;
+    mainForm.Shown();
+}
 
 int ShowMessageBox(TForm*, const UnicodeString& text, const UnicodeString& caption, int flags) {
     null_backend::shown.push_back({text, caption, flags});
@@ -53,6 +59,17 @@ bool ExecuteOpenDialog(TForm*, TOpenDialog& dialog) {
 }
 
 void TitleChanged(const UnicodeString&) {}
+
+std::vector<UnicodeString> CommandLine() { return null_backend::arguments; }
+
+UnicodeString FullPath(const UnicodeString& path) {
+#ifdef _WIN32
+    return UnicodeString(std::filesystem::absolute(path.w_str()).wstring().c_str());
+#else
+    const std::string name = ToUtf8(path);
+    return name.starts_with('/') ? path : FromUtf8(std::filesystem::current_path().string() + "/" + name);
+#endif
+}
 
 std::string_view FindResourceData(std::string_view name) {
     return null_backend::withoutResources ? std::string_view() : EmbeddedResource(name);

@@ -19,5 +19,6 @@ extern std::deque<int> answers;                 // results for boxes; IDOK when 
 extern std::deque<std::optional<UnicodeString>> picks;  // nullopt: dialog cancelled
 extern int runs;                                // times Run was called
 extern bool withoutResources;                   // the program's stored data is missing
+extern std::vector<UnicodeString> arguments;    // the command line, the program first; may be empty
 
 }  // namespace null_backend

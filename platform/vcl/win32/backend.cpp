@@ -128,6 +128,30 @@ bool ExecuteOpenDialog(TForm* owner, TOpenDialog& dialog) { return OpenFileDialo
 // The task bar shows the main form's own caption (MainFormOnTaskBar).
 void TitleChanged(const UnicodeString&) {}
 
+// Split by the system's own rules for quotes and backslashes, as every program's is.
+std::vector<UnicodeString> CommandLine() {
+    std::vector<UnicodeString> line;
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!words) return line;
+    for (int i = 0; i < count; ++i) line.emplace_back(words[i]);
+    LocalFree(words);
+    return line;
+}
+
+UnicodeString FullPath(const UnicodeString& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(path.w_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return path;
+        if (n < full.size()) {
+            full.resize(n);
+            return UnicodeString(full.c_str());
+        }
+        full.resize(n);  // n is the size needed, its NUL included
+    }
+}
+
 std::string_view FindResourceData(std::string_view name) {
     const std::wstring wide(name.begin(), name.end());
     const HRSRC found = FindResourceW(nullptr, wide.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA

@@ -7,6 +7,8 @@ namespace win32_backend {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"SorvantaForm";
+// Posted by Show: the window is on the screen and painted, and the loop runs.
+constexpr UINT kShownMessage = WM_APP + 1;
 
 struct FrameStyle {
     DWORD style, exStyle;
@@ -66,6 +68,7 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
     dpi_ = DpiOf(hwnd_);
     MakeFont();
     PlaceFrame();
+    AcceptFilesChanged();
 }
 
 FormWindow::~FormWindow() {
@@ -158,6 +161,26 @@ void FormWindow::Show() {
     ShowWindow(hwnd_, ShowCommand());
     UpdateWindow(hwnd_);
     if (focus_ && GetActiveWindow() == hwnd_) SetFocus(focus_);
+    PostMessageW(hwnd_, kShownMessage, 0, 0);
+}
+
+// Files dropped on the window or on any control of it (edit boxes take none).
+void FormWindow::AcceptFilesChanged() {
+    if (hwnd_) DragAcceptFiles(hwnd_, form_.AcceptsFiles() ? TRUE : FALSE);
+}
+
+void FormWindow::OnDropFiles(HDROP drop) {
+    std::vector<UnicodeString> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring name(length + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+        files.emplace_back(name.c_str());
+    }
+    DragFinish(drop);
+    // A modal box disables its owner; the drop waits for nothing and is let go.
+    if (IsWindowEnabled(hwnd_)) form_.FilesDropped(files);
 }
 
 void FormWindow::BoundsChanged() {
@@ -213,6 +236,12 @@ LRESULT FormWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_COMMAND:
         OnCommand(wParam, lParam);
+        return 0;
+    case kShownMessage:
+        form_.Shown();
+        return 0;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_ACTIVATE:
         // The focus leaves with a message box and must come back to the same box.

@@ -1,9 +1,7 @@
-// TImage: the stored GIF, decoded by the system (WIC) frame by frame. We put
-// each frame on the GIF's logical screen as its disposal says, once, and a
-// timer shows the next one after that frame's delay.
+// TImage: the stored GIF, decoded by gif_layout (no codec, no COM on the way to
+// the window). We put each frame on the GIF's logical screen as its disposal
+// says, once, and a timer shows the next one after that frame's delay.
 #include "win32_backend.h"
-
-#include <wincodec.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,30 +17,6 @@ constexpr wchar_t kPictureClass[] = L"SorvantaPicture";
 constexpr UINT_PTR kFrameTimer = 1;
 
 using Pixels = std::vector<std::uint32_t>;  // premultiplied BGRA, top row first
-
-template <class T>
-struct ComRef {
-    T* p = nullptr;
-    ~ComRef() {
-        if (p) p->Release();
-    }
-    T** operator&() { return &p; }
-    T* operator->() const { return p; }
-};
-
-// One frame's own pixels (its rectangle only), as premultiplied BGRA.
-bool DecodeFrame(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT index, Pixels& out, UINT& w, UINT& h) {
-    ComRef<IWICBitmapFrameDecode> frame;
-    ComRef<IWICFormatConverter> converter;
-    if (FAILED(decoder->GetFrame(index, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom)) ||
-        FAILED(converter->GetSize(&w, &h)))
-        return false;
-    out.assign(static_cast<std::size_t>(w) * h, 0);
-    return SUCCEEDED(converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(out.size() * 4),
-                                           reinterpret_cast<BYTE*>(out.data())));
-}
 
 std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
     const std::uint32_t a = src >> 24;
@@ -66,33 +40,18 @@ Animation Compose(const std::vector<std::uint8_t>& gif) {
     Animation anim;
     GifLayout layout;
     if (!ReadGifLayout(gif, layout)) return anim;
-    ComRef<IWICImagingFactory> factory;
-    ComRef<IWICStream> stream;
-    ComRef<IWICBitmapDecoder> decoder;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&factory))) ||
-        FAILED(factory->CreateStream(&stream)) ||
-        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(gif.data()), static_cast<DWORD>(gif.size()))) ||
-        FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
-        return anim;
-    UINT count = 0;
-    decoder->GetFrameCount(&count);
-    count = std::min<UINT>(count, static_cast<UINT>(layout.frames.size()));
-
     anim.width = layout.width;
     anim.height = layout.height;
     Pixels canvas(static_cast<std::size_t>(anim.width) * anim.height, 0), saved;
-    for (UINT i = 0; i < count; ++i) {
-        const GifFrameLayout& f = layout.frames[i];
-        Pixels own;
-        UINT w = 0, h = 0;
-        if (!DecodeFrame(factory.p, decoder.p, i, own, w, h)) break;
+    for (const GifFrameLayout& f : layout.frames) {
         if (f.disposal == 3) saved = canvas;
         auto each = [&](auto fn) {
-            for (UINT y = 0; y < h; ++y)
-                for (UINT x = 0; x < w; ++x) {
-                    const int cx = f.left + static_cast<int>(x), cy = f.top + static_cast<int>(y);
-                    if (cx < anim.width && cy < anim.height) fn(canvas[cy * anim.width + cx], own[y * w + x]);
+            for (int y = 0; y < f.height; ++y)
+                for (int x = 0; x < f.width; ++x) {
+                    const int cx = f.left + x, cy = f.top + y;
+                    if (cx < anim.width && cy < anim.height)
+                        fn(canvas[static_cast<std::size_t>(cy) * anim.width + cx],
+                           f.pixels[static_cast<std::size_t>(y) * f.width + x]);
                 }
         };
         each([](std::uint32_t& dst, std::uint32_t src) { dst = Over(src, dst); });

@@ -2,6 +2,7 @@
 // What the Win32 backend's files share. The class layer's headers come after
 // <windows.h>, so its MB_* values are the system's own.
 #include <windows.h>
+#include <shellapi.h>
 #undef MessageBox
 
 #include <memory>
@@ -56,11 +57,13 @@ public:
     void TextChanged() override;
     void VisibleChanged() override;
     void Focus() override;
+    void AcceptFilesChanged() override;
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnCommand(WPARAM wParam, LPARAM lParam);
+    void OnDropFiles(HDROP drop);
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     void MakeFont();
     void PlaceFrame();
