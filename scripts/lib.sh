@@ -26,3 +26,113 @@ configure_and_build() {
   cmake -S "$here" -B "$here/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$here/$dir"
 }
+
+# ---- 32-bit Windows programs: Wine's 32-bit loader (wine32:i386) ----------------
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# Whether this kernel runs 32-bit x86 programs, natively or through a registered
+# emulator: a 96-byte ELF for i386 that only exits with 42.
+runs_i386() {
+  local probe rc=0
+  mkdir -p "$here/build"
+  probe=$(mktemp "$here/build/.i386-probe.XXXXXX")
+  printf '\177ELF\1\1\1\0\0\0\0\0\0\0\0\0\2\0\3\0\1\0\0\0\124\200\4\10\64\0\0\0\0\0\0\0\0\0\0\0\64\0\40\0\1\0\0\0\0\0\0\0' >"$probe"
+  printf '\1\0\0\0\0\0\0\0\0\200\4\10\0\200\4\10\140\0\0\0\140\0\0\0\5\0\0\0\0\20\0\0' >>"$probe"
+  printf '\270\1\0\0\0\273\52\0\0\0\315\200' >>"$probe"   # exit(42) through int 0x80
+  chmod +x "$probe"
+  "$probe" 2>/dev/null || rc=$?
+  rm -f "$probe"
+  [ "$rc" -eq 42 ]
+}
+
+# The URI of the machine's own Debian archive (the source that carries the release's
+# main suite), from whichever form of apt sources the machine uses.
+debian_archive_uri() {
+  local codename=$1 file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    awk -v suite="$codename" '
+      /^[[:space:]]*$/ { if (deb && hit && uri != "") { print uri; exit } deb = hit = 0; uri = ""; next }
+      /^Types:/  { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
+      /^URIs:/   { uri = $2 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) hit = 1 }
+      END        { if (deb && hit && uri != "") print uri }' "$file" | head -n1
+  done
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    # deb [options] URI SUITE COMPONENTS...
+    awk -v suite="$codename" '$1 == "deb" {
+        i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+        if ($(i + 1) == suite) { print $i; exit } }' "$file"
+  done
+}
+
+# Adds RELEASE-backports from the machine's own Debian archive, unless apt knows it.
+ensure_backports() {
+  local codename backports uri
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  backports=$codename-backports
+  if grep -qsw -- "$backports" /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
+    return 0
+  fi
+  uri=$(debian_archive_uri "$codename" | head -n1)
+  [ -n "$uri" ] || { say "no Debian source for $codename in the apt sources"; return 1; }
+  say "adding $backports (from $uri) to the apt sources"
+  printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" "$backports" | as_root tee /etc/apt/sources.list.d/"$backports".sources >/dev/null
+  as_root apt-get update -qq -o DPkg::Lock::Timeout=600
+}
+
+# Where the kernel cannot run 32-bit x86 programs, Debian's user-mode emulator does:
+# qemu-i386 registered for them alone, with F (the kernel holds the emulator open, so
+# it serves inside any mount namespace too). Bookworm's own 7.2 takes some 50 s to
+# start each Wine program (Wine's address-space reservations), the backports' 10.x a second or two.
+ensure_i386_emulator() {
+  runs_i386 && return 0
+  local installed
+  installed=$(dpkg-query -W -f='${Status} ${Version}' qemu-user 2>/dev/null | sed -n 's/^install ok installed //p')
+  if [ -z "$installed" ] || dpkg --compare-versions "$installed" lt 1:8; then
+    ensure_backports
+    local codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    # Without its recommends: qemu-user-binfmt would register every other architecture too.
+    say "installing qemu-user from $codename-backports"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
+      --no-install-recommends -t "$codename-backports" qemu-user
+  fi
+  [ -e /proc/sys/fs/binfmt_misc/register ] ||
+    as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+    echo 1 | as_root tee /proc/sys/fs/binfmt_misc/qemu-i386 >/dev/null   # registered, but switched off
+  else
+    say "registering qemu-i386 for 32-bit x86 programs (binfmt_misc)"
+    # An ELF of class 32-bit, little-endian, version 1, executable or shared object, machine EM_386.
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:OPF' |
+      as_root tee /proc/sys/fs/binfmt_misc/register >/dev/null
+  fi
+  runs_i386 || { say "qemu-i386 is registered, yet a 32-bit x86 program does not run"; return 1; }
+}
+
+# Wine's 32-bit loader, /usr/lib/wine/wine. The i386 packages' install scripts run
+# 32-bit programs, so the kernel (or the emulator) must run them first.
+ensure_wine32() {
+  ensure_i386_emulator   # each time: a binfmt_misc entry does not outlive a reboot
+  dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed' && return 0
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    say "adding the i386 architecture"
+    as_root dpkg --add-architecture i386
+  fi
+  as_root apt-get update -qq -o DPkg::Lock::Timeout=600
+  say "installing wine32:i386"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 wine32:i386
+}
+
+# Who runs 32-bit x86 programs here, for the log: the kernel, or the emulator.
+i386_runner() {
+  if grep -qsx enabled /proc/sys/fs/binfmt_misc/qemu-i386; then
+    echo "qemu-i386 $(qemu-i386 --version | sed -n '1s/.*version \([^ ]*\).*/\1/p') (binfmt_misc)"
+  else
+    echo "the kernel itself"
+  fi
+}

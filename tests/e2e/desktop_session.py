@@ -25,7 +25,8 @@ import sys
 import tempfile
 import time
 
-SCREEN = "1280x1024x24"
+# Room for the window at twice its size at its designed place (550, 312).
+SCREEN = "2560x1600x24"
 START_TIMEOUT = 20.0   # seconds for each part of the session to come up
 STOP_TIMEOUT = 5.0     # seconds for each part to go after SIGTERM
 

@@ -32,8 +32,14 @@ class Driver:
     """Every call acts on the one running program; they raise AssertionError
     (with what was expected and what was found) when the window does not answer."""
 
-    def start(self, workdir):
-        """Starts the program (current folder: workdir) and waits for its main window."""
+    def start(self, workdir, args=(), scale=1):
+        """Starts the program (current folder: workdir) with the given arguments, the
+        screen at that scale (1, 1.5 or 2), and waits for its main window."""
+        raise NotImplementedError
+
+    def drop(self, paths):
+        """Drags the files (paths as the program takes them) from a file manager's
+        window and drops them on the main window, away from its controls."""
         raise NotImplementedError
 
     def stop(self):

@@ -202,6 +202,7 @@ class GtkDriver(Driver):
         self.env = env
         self.process = None
         self.app = None
+        self.scale = 1
 
     @staticmethod
     def native_path(path):
@@ -210,10 +211,16 @@ class GtkDriver(Driver):
 
     # -- the program -------------------------------------------------------
 
-    def start(self, workdir):
+    # GDK scales by whole numbers only; a fractional scale is the fonts' DPI,
+    # which the program's layout follows.
+    SCALES = {1: {}, 1.5: {"GDK_SCALE": "1", "GDK_DPI_SCALE": "1.5"}, 2: {"GDK_SCALE": "2", "GDK_DPI_SCALE": "1"}}
+
+    def start(self, workdir, args=(), scale=1):
         if not os.environ.get("DISPLAY"):
             raise AssertionError("expected a display (run inside tests/e2e/desktop_session.py), found none")
-        self.process = subprocess.Popen([self.program], cwd=workdir, env=self.env)
+        env = dict(self.env if self.env is not None else os.environ, **self.SCALES[scale])
+        self.scale = scale
+        self.process = subprocess.Popen([self.program, *args], cwd=workdir, env=env)
         self.app = wait_until("the program on the accessibility bus", self._find_app, START_TIMEOUT)
         wait_until("the main window, shown and active", self._main_shown, START_TIMEOUT)
 
@@ -232,11 +239,19 @@ class GtkDriver(Driver):
         frame = self._main_frame()
         if frame is None:
             return False, "no main window"
-        return _has(frame, pyatspi.STATE_ACTIVE), f"{frame.name!r}, not active"
+        # A message the program shows at once (about its command line) takes the focus.
+        return _has(frame, pyatspi.STATE_ACTIVE) or self._shown_dialog() is not None, f"{frame.name!r}, not active"
 
     def stop(self):
+        closed = self._close()
+        # A fault found by the sanitizers ends the program with status 1 (its report on stderr).
+        status = self.process.returncode if self.process is not None else 0
+        self.exit_problem = f"the program ended with status {status}" if closed and status != 0 else None
+
+    def _close(self):
+        """True when the program ended by itself or on Close; False when it had to be killed."""
         if self.process is None or self.process.poll() is not None:
-            return
+            return True
         # Alt+F4 is the window manager's Close. Now and then the first one is missed (seen
         # after typing into the boxes), so a person would press it again.
         for _ in range(3):
@@ -246,16 +261,17 @@ class GtkDriver(Driver):
                 _tool("xdotool", "windowactivate", "--sync", str(self._main_window()), check=False)
                 _key("alt+F4")
                 self.process.wait(timeout=3)
-                return
+                return True
             except (AssertionError, subprocess.TimeoutExpired):
                 if self.process.poll() is not None:
-                    return
+                    return True
         self.process.terminate()
         try:
             self.process.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        return False
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -390,12 +406,14 @@ class GtkDriver(Driver):
 
     def layout(self):
         ox, oy = self._client_origin()
+        # The bus speaks in GDK's pixels, X in the screen's: GDK_SCALE apart.
+        factor = int(self.SCALES[self.scale].get("GDK_SCALE", 1))
         controls = []
         for node in _descendants(self._frame()):
             kind = self.KINDS.get(_role(node))
             if kind is None:
                 continue
-            x, y, w, h = _extents(node)
+            x, y, w, h = (v * factor for v in _extents(node))
             controls.append({"kind": kind, "text": node.name if kind in ("label", "button") else "",
                              "rect": (x - ox, y - oy, w, h)})
         return controls
@@ -470,20 +488,45 @@ class GtkDriver(Driver):
 
     def press(self, label):
         window = self._dialog_window("message")
+        self._wait_settled(window, "the message box")
         _click(self._dialog_button(window, label))
         self._wait_closed(window, "the message box")
 
+    @staticmethod
+    def _wait_settled(window, what):
+        """Waits for what a person sees before pressing: the dialog on the screen, focused,
+        where it stays. GTK calls a dialog showing as soon as it asks for it to be mapped;
+        until the window manager has framed, placed, mapped and focused it, a click goes
+        to the main window under it, which the dialog blocks, and is lost."""
+        last = [None]
+
+        def probe():
+            try:
+                now = _extents(window)
+            except Exception:  # it went while being read
+                return False, "it gone"
+            active = _has(window, pyatspi.STATE_ACTIVE)
+            steady, last[0] = now == last[0], now
+            return active and steady, f"it at {now}, {'active' if active else 'not active'}"
+        wait_until(f"{what} focused and at rest", probe)
+
     def choose_file(self, path):
         window = self._dialog_window("file")
-        wait_until("the file chooser active", lambda: (_has(window, pyatspi.STATE_ACTIVE), "not active"))
-        # Held until the name box is there: a key release that comes before GTK
-        # has realized the box it just made reaches it unrealized (a Gtk-CRITICAL).
-        _tool("xdotool", "keydown", "ctrl+l")
-        try:
-            entry = wait_until("the file chooser's name box focused", lambda: self._focused_box(window))
-        finally:
-            _tool("xdotool", "keyup", "ctrl+l")
-        _type_into(entry, path, self._settled)
+        # Keys go where the window manager has put the focus, which comes after the
+        # bus calls the chooser active: wait for it to be on the screen and at rest.
+        self._wait_settled(window, "the file chooser")
+        # A person who sees no name box after Ctrl+L, or sees the box vanish while
+        # typing (the chooser rebuilds it when it is busy), presses Ctrl+L again.
+        failure = None
+        for _ in range(3):
+            try:
+                entry = self._open_name_box(window)
+                _type_into(entry, path, self._settled)
+                break
+            except (AssertionError, NotImplementedError) as e:
+                failure = e
+        else:
+            raise AssertionError(f"expected to type {path!r} into the file chooser, found {failure}")
         # GTK 3's chooser takes in a typed name 150 ms after its last change
         # (LOCATION_CHANGED_TIMEOUT); an Enter before that is lost. Nothing on the
         # bus shows the moment, so give it that time, and press again when nothing
@@ -498,6 +541,15 @@ class GtkDriver(Driver):
             except AssertionError:
                 pass
         self._wait_closed(window, "the file chooser")
+
+    def _open_name_box(self, window):
+        # Held until the name box is there: a key release that comes before GTK
+        # has realized the box it just made reaches it unrealized (a Gtk-CRITICAL).
+        _tool("xdotool", "keydown", "ctrl+l")
+        try:
+            return wait_until("the file chooser's name box focused", lambda: self._focused_box(window), timeout=5)
+        finally:
+            _tool("xdotool", "keyup", "ctrl+l")
 
     @staticmethod
     def _focused_box(window):
@@ -517,5 +569,45 @@ class GtkDriver(Driver):
 
     def cancel_file_dialog(self):
         window = self._dialog_window("file")
+        self._wait_settled(window, "the file chooser")
         _click(self._dialog_button(window, "Cancel"))
         self._wait_closed(window, "the file chooser")
+
+    # -- dropping files ------------------------------------------------------------
+
+    def drop(self, paths):
+        """A real XDND drag: from drag_source.py's window (GTK's own drag source) to an
+        empty spot of the main window, with the mouse held down on the way."""
+        target = self._client_origin()
+        spot = (target[0] + int(300 * self.scale), target[1] + int(20 * self.scale))
+        source = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "drag_source.py"), "40", "40", *paths],
+                                  stdout=subprocess.PIPE, text=True, env=self.env)
+        try:
+            ready = source.stdout.readline().split()
+            if not ready or ready[0] != "ready":
+                raise AssertionError(f"expected the drag source window, found {ready}")
+            window = _tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^sorvanta-drag-source$").split()[0]
+            info = _tool("xwininfo", "-id", window)
+            x, y, w, h = (int(re.search(label + r":\s+(-?\d+)", info).group(1))
+                          for label in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+            start = (x + w // 2, y + h // 2)
+            _tool("xdotool", "mousemove", str(start[0]), str(start[1]))
+            time.sleep(0.2)
+            _tool("xdotool", "mousedown", "1")
+            # Small steps, as a hand moves: GTK starts the drag past its threshold,
+            # and each XDND position is answered before the next.
+            steps = 15
+            for i in range(1, steps + 1):
+                x = start[0] + (spot[0] - start[0]) * i // steps
+                y = start[1] + (spot[1] - start[1]) * i // steps
+                _tool("xdotool", "mousemove", str(x), str(y))
+                time.sleep(0.05)
+            time.sleep(0.4)
+            _tool("xdotool", "mouseup", "1")
+            out, _ = source.communicate(timeout=15)
+            if "sent" not in out:
+                raise AssertionError(f"expected the window to take the drop, the source says {out.strip()!r}")
+        finally:
+            if source.poll() is None:
+                source.kill()
+                source.wait()

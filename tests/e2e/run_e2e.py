@@ -67,6 +67,38 @@ def check_layout(controls):
                                      f"{b['text'][:20] or b['kind']!r} {b['rect']}")
 
 
+def check_scaled_layout(controls, client_size, scale):
+    """At a scale: every control where the layout puts it, that much larger (a pixel or
+    two of rounding aside), inside the window and overlapping no other."""
+    slack = 2 * scale
+    remaining = list(controls)
+    for kind, text, left, top, size in EXPECTED_LAYOUT:
+        want = (left * scale, top * scale)
+        match = [c for c in remaining if c["kind"] == kind and c["text"] == text
+                 and abs(c["rect"][0] - want[0]) <= slack and abs(c["rect"][1] - want[1]) <= slack]
+        if not match:
+            raise AssertionError(f"no {kind} {text!r} at about {want}; found "
+                                 f"{[(c['kind'], c['text'][:20], tuple(c['rect'])) for c in controls]}")
+        if size and any(abs(got - w * scale) > slack for got, w in zip(match[0]["rect"][2:], size)):
+            raise AssertionError(f"{kind} {text!r} is {tuple(match[0]['rect'][2:])}, expected about "
+                                 f"{tuple(w * scale for w in size)}")
+        remaining.remove(match[0])
+    if remaining:
+        raise AssertionError(f"controls beyond the layout: {remaining}")
+    width, height = client_size
+    if abs(width - 571 * scale) > slack or abs(height - 279 * scale) > slack:
+        raise AssertionError(f"client area {client_size}, expected about {(571 * scale, 279 * scale)}")
+    for i, a in enumerate(controls):
+        ax, ay, aw, ah = a["rect"]
+        if ax < 0 or ay < 0 or ax + aw > width or ay + ah > height:
+            raise AssertionError(f"{a['text'][:20] or a['kind']!r} {a['rect']} reaches out of the window {client_size}")
+        for b in controls[i + 1:]:
+            bx, by, bw, bh = b["rect"]
+            if ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah:
+                raise AssertionError(f"{a['text'][:20] or a['kind']!r} {a['rect']} overlaps "
+                                     f"{b['text'][:20] or b['kind']!r} {b['rect']}")
+
+
 def make_driver(name, out):
     if name == "gtk":
         from gtk_driver import GtkDriver
@@ -87,6 +119,10 @@ class Run:
 
     def path(self, name):
         return os.path.join(self.folder, *name.split("/"))
+
+    def argument(self, arg):
+        """A scenario's argument: ("path", name) is the file's full path, as the program takes it."""
+        return self.d.native_path(self.path(arg[1])) if isinstance(arg, tuple) else arg
 
     def expect(self, cond, what):
         if not cond:
@@ -109,6 +145,13 @@ class Run:
                         f"minimise {info.has_minimize}, maximise {info.has_maximize}")
         elif op == "layout":
             check_layout(d.layout())
+        elif op == "scaled_layout":
+            check_scaled_layout(d.layout(), d.window_info().client_size, args[0])
+        elif op == "drop":
+            d.drop([d.native_path(self.path(name)) for name in args[0]])
+        elif op == "boxes_empty":
+            for box in ("Input", "Output"):
+                self.expect(d.get_text(box) == "", f"{box} box shows {d.get_text(box)!r}, expected nothing")
         elif op == "key":
             d.press_key(args[0])
         elif op == "focused":
@@ -118,14 +161,21 @@ class Run:
             self.expect(dialog.kind == "file", f"expected the open-file dialog, got {dialog}")
             d.cancel_file_dialog()
         elif op == "animated":
-            looks = []
-            for i in range(4):
-                looks.append(os.path.join(self.folder, f".look{i}.png"))
-                d.picture(looks[-1])
-                time.sleep(0.35)
-            differ = [subprocess.run(["/usr/bin/compare", "-metric", "AE", looks[0], look, "null:"],
-                                     capture_output=True, text=True).stderr.split()[0] != "0" for look in looks[1:]]
-            self.expect(any(differ), "the picture shows the same frame throughout")
+            # Watch until it moves. The pauses vary: a capture that takes as long as the
+            # whole loop of frames (on a busy machine) would otherwise see one frame only.
+            first = os.path.join(self.folder, ".look0.png")
+            d.picture(first)
+            moved = False
+            for i, pause in enumerate((0.35, 0.5, 0.2, 0.65, 0.1, 0.45, 0.8, 0.25), start=1):
+                time.sleep(pause)
+                look = os.path.join(self.folder, f".look{i}.png")
+                d.picture(look)
+                metric = subprocess.run(["/usr/bin/compare", "-metric", "AE", first, look, "null:"],
+                                        capture_output=True, text=True).stderr.split()
+                if metric and metric[0] != "0":
+                    moved = True
+                    break
+            self.expect(moved, "the picture shows the same frame throughout")
         elif op == "link":
             self.expect(os.path.islink(self.path(args[0])), f"{args[0]} is no longer a link")
         elif op == "focus":
@@ -206,7 +256,7 @@ def run_scenario(driver, driver_name, scenario, out):
         for name, points_to in scenario.get("links", {}).items():
             os.symlink(points_to, os.path.join(folder, *name.split("/")))
         run = Run(driver, driver_name, folder, scenario["files"], out)
-        driver.start(folder)
+        driver.start(folder, [run.argument(a) for a in scenario.get("args", [])], scenario.get("scale", 1))
         try:
             for index, step in enumerate(scenario["steps"]):
                 try:
@@ -217,6 +267,8 @@ def run_scenario(driver, driver_name, scenario, out):
                 raise AssertionError("a dialog is still open at the end")
         finally:
             driver.stop()
+        if getattr(driver, "exit_problem", None):
+            raise AssertionError(driver.exit_problem)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

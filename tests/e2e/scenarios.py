@@ -22,7 +22,12 @@ runs its steps. A step is a tuple:
   ("absent", name)                 no such file
   ("link", name)                   the name is still a symbolic link
   ("screenshot", name)             save the window as build/<name>.png
+  ("drop", [files...])             drag the files from a file manager's window onto the main window
+  ("boxes_empty",)                 both boxes show nothing
+  ("scaled_layout", scale)         at that scale, every control at its scaled place, nothing cut off or overlapping
 File names are relative to the scenario's folder; "/" inside them marks a subfolder.
+A scenario's "args" are the program's command line: text as it is, or ("path", file) for the
+file's full path; its "scale" (1.5, 2) is the screen's scale (GDK's scale or font DPI, Wine's LogPixels).
 """
 
 from fixtures import converted, save
@@ -203,6 +208,119 @@ SCENARIOS = [
             ("message", "OK"),
             ("link", "linked.chang"),
             ("file", "real/target.chang", "converted:game.sav"),
+        ],
+    },
+    {
+        "name": "command line: a save, relative, with spaces",
+        "files": {"säve ゼルダ/gäme.sav": GAME},
+        "args": ["säve ゼルダ/gäme.sav"],
+        "steps": [
+            ("nothing",),
+            ("boxes", "säve ゼルダ/gäme.sav", "säve ゼルダ/gäme.sav.chang"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "säve ゼルダ/gäme.sav.chang", "converted:säve ゼルダ/gäme.sav"),
+        ],
+    },
+    {
+        "name": "command line: not a save, full path",
+        "files": {"notes.txt": NOT_A_SAVE},
+        "args": [("path", "notes.txt")],
+        "steps": [
+            ("message", "no the Zelda save"),
+            ("boxes", "notes.txt", "notes.txt.chang"),
+            ("chang",),
+            ("nothing",),
+            ("absent", "notes.txt.chang"),
+        ],
+    },
+    {
+        "name": "command line: several words",
+        "files": {"game.sav": GAME, "other.sav": GAME},
+        "args": ["game.sav", "other.sav"],
+        "steps": [
+            ("error", "Cannot open", '"game.sav" "other.sav"', "one save"),
+            ("boxes_empty",),
+            ("chang",),
+            ("nothing",),
+            ("absent", "game.sav.chang"),
+        ],
+    },
+    {
+        # GTK would take it for its own option (and GTK's --name for the next word too).
+        "name": "command line: a word like an option",
+        "files": {},
+        "args": ["--display=:99"],
+        "steps": [
+            ("error", "Cannot read", "--display=:99"),
+            ("boxes", "--display=:99", "--display=:99.chang"),
+        ],
+    },
+    {
+        "name": "command line: a URL",
+        "files": {},
+        "args": ["http://example.invalid/game.sav"],
+        "steps": [
+            ("error", 'Cannot open "http://example.invalid/game.sav"', "not the path of a local file"),
+            ("boxes_empty",),
+            ("open", "game.sav"),
+            ("error", "Cannot read", "game.sav"),
+        ],
+    },
+    {
+        "name": "command line: an empty word",
+        "files": {"game.sav": GAME},
+        "args": [""],
+        "steps": [
+            ("error", 'Cannot open ""', "not the path of a local file"),
+            ("boxes_empty",),
+            ("chang",),
+            ("nothing",),
+        ],
+    },
+    {
+        "name": "drop one file",
+        "files": {"game.sav": GAME},
+        "steps": [
+            ("drop", ["game.sav"]),
+            ("nothing",),
+            ("boxes", "game.sav", "game.sav.chang"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "game.sav.chang", "converted:game.sav"),
+        ],
+    },
+    {
+        "name": "drop two files",
+        "files": {"done.sav": DONE, "game.sav": GAME},
+        "steps": [
+            ("open", "game.sav"),
+            ("nothing",),
+            ("drop", ["done.sav", "game.sav"]),
+            ("message", "no need"),
+            ("boxes", "done.sav", "done.sav.chang"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "done.sav.chang", "done.sav"),
+            ("absent", "game.sav.chang"),
+        ],
+    },
+    {
+        "name": "window at 1.5x",
+        "files": {},
+        "scale": 1.5,
+        "steps": [
+            ("scaled_layout", 1.5),
+            ("screenshot", "{driver}-window-1.5x"),
+        ],
+    },
+    {
+        "name": "window at 2x",
+        "files": {},
+        "scale": 2,
+        "steps": [
+            ("scaled_layout", 2),
+            ("screenshot", "{driver}-window-2x"),
         ],
     },
 ]

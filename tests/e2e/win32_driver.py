@@ -12,7 +12,9 @@ one line of JSON.
     python3 tests/e2e/win32_driver.py session COMMAND [ARGS...]
         runs a Linux command in the session, display included (wine_session.sh).
 
-The programs are looked for in $SORVANTA_WINDOWS_BUILD, else build/win64.
+The programs are looked for in $SORVANTA_WINDOWS_BUILD, else build/win64, and the
+helper is $SORVANTA_WINDOWS_DRIVER, else driver.exe beside them. A 32-bit program runs
+under Wine's 32-bit loader, in a prefix that has Wine's 32-bit half (WoW64).
 """
 
 import fcntl
@@ -31,9 +33,26 @@ from driver import Dialog, Driver, WindowInfo  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
-WINE = "/usr/lib/wine/wine64"          # this kernel runs no 32-bit programs: no "wine" wrapper
+WINE = "/usr/lib/wine/wine64"          # called directly: the "wine" wrapper needs the 32-bit loader
+WINE32 = "/usr/lib/wine/wine"          # 32-bit programs (wine32:i386), in a prefix made after it came
 WINESERVER = "/usr/lib/wine/wineserver"
 WINE_FONTS = Path("/usr/share/wine/fonts")
+
+
+def default_prefix():
+    """The session's prefix: $SORVANTA_WINEPREFIX (the 32-bit build has one of its own), else build/wine-prefix."""
+    return Path(os.environ.get("SORVANTA_WINEPREFIX") or BUILD / "wine-prefix")
+
+
+def is_32bit(program):
+    """Whether a Windows program is a 32-bit x86 one (its PE header's machine is i386)."""
+    try:
+        with open(program, "rb") as f:
+            head = f.read(4096)
+    except OSError:
+        return False
+    pe = int.from_bytes(head[0x3c:0x40], "little") if head[:2] == b"MZ" else 0
+    return head[pe:pe + 6] == b"PE\0\0\x4c\x01"
 
 
 def wine_path(path):
@@ -45,9 +64,11 @@ class WineSession:
     """A private Wine prefix under build/ (made once), and an X display:
     the one in DISPLAY, or else a private desktop (desktop_session.py)."""
 
-    def __init__(self, prefix=BUILD / "wine-prefix", display=True):
-        self.prefix = Path(prefix)
+    def __init__(self, prefix=None, display=True, dpi=None, wow64=False):
+        self.prefix = Path(prefix or default_prefix())
+        self.wow64 = wow64             # 32-bit programs will run in it
         self.want_display = display
+        self.dpi = dpi                 # the screen's LogPixels; None: Wine's own 96
         self.env = None
         self._desktop = None
 
@@ -82,14 +103,27 @@ class WineSession:
         ready = self.prefix / ".sorvanta-ready"
         with open(str(self.prefix) + ".lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            if ready.exists():
+            if self.wow64 and not os.path.exists(WINE32):
+                raise AssertionError(f"32-bit programs need {WINE32} (wine32:i386; scripts/test installs it)")
+            if ready.exists() and (not self.wow64 or (self.prefix / "drive_c/windows/syswow64").is_dir()):
                 return
+            if ready.exists():
+                # Made before wine32 came, this prefix cannot start 32-bit programs: make it anew.
+                subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
+                subprocess.run([WINESERVER, "-w"], env=self.env, stderr=subprocess.DEVNULL)
+                shutil.rmtree(self.prefix)
             subprocess.run([WINE, "wineboot", "--init"], env=self.env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run([WINESERVER, "-w"], env=self.env, check=True)
             subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated",
                             "/t", "REG_SZ", "/d", "N", "/f"], env=self.env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for key in (r"HKCU\Control Panel\Desktop",
+                        r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
+                if self.dpi:
+                    subprocess.run([WINE, "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
+                                    "/d", str(self.dpi), "/f"], env=self.env, check=True,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run([WINESERVER, "-w"], env=self.env, check=True)
             fonts = self.prefix / "drive_c" / "windows" / "Fonts"
             fonts.mkdir(parents=True, exist_ok=True)
@@ -97,11 +131,15 @@ class WineSession:
                 shutil.copy(font, fonts / font.name)
             ready.touch()
 
+    @staticmethod
+    def _loader(args):
+        return WINE32 if is_32bit(args[0]) else WINE
+
     def run(self, args, **kwargs):
-        return subprocess.run([WINE, *map(str, args)], env=self.env, **kwargs)
+        return subprocess.run([self._loader(args), *map(str, args)], env=self.env, **kwargs)
 
     def popen(self, args, **kwargs):
-        return subprocess.Popen([WINE, *map(str, args)], env=self.env, **kwargs)
+        return subprocess.Popen([self._loader(args), *map(str, args)], env=self.env, **kwargs)
 
     def stop(self):
         if self.env is None:
@@ -121,15 +159,15 @@ class NoAnswer(AssertionError):
 
 
 class Win32Driver(Driver):
-    """Drives build/win64/Sorvanta.exe (the 64-bit build of the same sources:
-    Wine here runs 64-bit programs only)."""
+    """Drives build/win64/Sorvanta.exe, or the one in $SORVANTA_WINDOWS_BUILD
+    (build/win32: the 32-bit program)."""
 
     def __init__(self, session=None, build=None):
         build = Path(build or os.environ.get("SORVANTA_WINDOWS_BUILD") or BUILD / "win64")
         self.session = session
         self._own_session = session is None
         self.program = build / "Sorvanta.exe"
-        self.helper = build / "driver.exe"
+        self.helper = Path(os.environ.get("SORVANTA_WINDOWS_DRIVER") or build / "driver.exe")
         self.proc = None
 
     # -- helpers --------------------------------------------------------------
@@ -174,14 +212,18 @@ class Win32Driver(Driver):
 
     # -- Driver ---------------------------------------------------------------
 
-    def start(self, workdir):
+    def start(self, workdir, args=(), scale=1):
         if self.session is None:
-            self.session = WineSession()
+            # A scaled screen is a prefix of its own: LogPixels is the whole prefix's.
+            dpi = round(96 * scale)
+            wow64 = is_32bit(self.program)
+            self.session = (WineSession(wow64=wow64) if dpi == 96 else
+                            WineSession(f"{default_prefix()}-{dpi}dpi", dpi=dpi, wow64=wow64))
         self.session.start()
         for needed in (self.program, self.helper):
             if not needed.exists():
                 raise AssertionError(f"{needed} is not built (cmake --build build/win64)")
-        self.proc = self.session.popen([self.program], cwd=str(workdir),
+        self.proc = self.session.popen([self.program, *args], cwd=str(workdir),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def shown():
@@ -230,7 +272,7 @@ class Win32Driver(Driver):
     def get_text(self, box):
         return self._ask("get_text", box)["text"]
 
-    def dialog(self, timeout=10.0):
+    def dialog(self, timeout=30.0):   # a dialog of the emulated 32-bit program may take its time
         deadline = time.monotonic() + timeout
         while True:
             d = self._ask("dialog")
@@ -267,6 +309,9 @@ class Win32Driver(Driver):
         if not self._close_dialog("cancel_file"):
             raise AssertionError("the open-file dialog stayed open after Cancel")
 
+    def drop(self, paths):
+        self._ask("drop", *map(self._hex, paths))
+
     def press_key(self, key):
         """A key press in the main window: "tab", "shift+tab", "enter", "space" or "escape"."""
         self._ask("key", key)
@@ -300,7 +345,7 @@ class Win32Driver(Driver):
 
 def main(argv):
     if len(argv) >= 2 and argv[0] == "run":
-        with WineSession(display=False) as session:
+        with WineSession(display=False, wow64=is_32bit(argv[1])) as session:
             return session.run(argv[1:]).returncode
     if len(argv) >= 2 and argv[0] == "session":
         with WineSession() as session:

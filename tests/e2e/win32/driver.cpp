@@ -5,11 +5,14 @@
 //   driver.exe click NAME | get_text NAME | tab | key tab|shift+tab|enter|space|escape
 //   driver.exe set_text NAME HEX
 //   driver.exe press HEX | choose_file HEX | cancel_file
+//   driver.exe drop HEX...                     (files dropped on the main window)
 // NAME is "Input", "Output", "Open" or "Chang"; HEX is UTF-8 text in hex, so
 // that no code page stands between the test and the program.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -394,6 +397,39 @@ std::string ControlsJson(HWND main) {
     return Json().Add("controls", List(items)).Str();
 }
 
+// Files dropped as the shell drops them: it goes to a window that asked for
+// files (WS_EX_ACCEPTFILES), with a DROPFILES block (wide names, each ended by a
+// NUL and the list by one more) in the program's own memory, and the block's
+// handle in WM_DROPFILES. A fixed HGLOBAL is the block's address, so the block
+// is written straight into the program.
+int Drop(HWND main, int count, wchar_t** hexNames) {
+    if (!(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return Fail(L"the window takes no dropped files");
+    std::wstring names;
+    for (int i = 0; i < count; ++i) names += FromHex(hexNames[i]) + L'\0';
+    names += L'\0';
+    RECT client;
+    GetClientRect(main, &client);
+    DROPFILES header{};
+    header.pFiles = sizeof header;
+    header.pt = {client.right / 2, client.bottom / 14};  // above the boxes, clear of every control
+    header.fNC = FALSE;
+    header.fWide = TRUE;
+    std::vector<BYTE> block(sizeof header + names.size() * sizeof(wchar_t));
+    std::memcpy(block.data(), &header, sizeof header);
+    std::memcpy(block.data() + sizeof header, names.data(), names.size() * sizeof(wchar_t));
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(main, &pid);
+    const HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return Fail(L"cannot reach the program's memory");
+    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const bool written = remote && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
+    CloseHandle(process);
+    if (!written) return Fail(L"cannot write the drop into the program's memory");
+    PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+    return Answer(Json().Bool("dropped", true).Str());
+}
+
 int Run(int argc, wchar_t** argv) {
     if (argc < 2) return Fail(L"no command");
     const std::wstring cmd = argv[1];
@@ -452,6 +488,8 @@ int Run(int argc, wchar_t** argv) {
         Press({VK_MENU, VK_F4});
         return Answer(Json().Bool("closing", true).Str());
     }
+
+    if (cmd == L"drop") return Drop(main, argc - 2, argv + 2);
 
     const HWND dialog = CurrentDialog(main);
     if (!dialog) return Fail(L"no dialog is shown");
