@@ -99,6 +99,8 @@ void OpenPickedFile(ConversionState& state, ActionView& view, const UnicodeStrin
     }
 }
 
+// The conversion block went into the image at Open (Convert above); Chang only
+// writes the held image out.
 void ChangAction(ConversionState& state, ActionView& view) {
     if (state.ConvertReady == 0 || !state.Image) return;
     // A bare name goes beside the save, where the system's dialog would put it.

@@ -42,35 +42,10 @@ EXPECTED_LAYOUT = [
 ]
 
 
-def check_layout(controls):
-    """Every control at its place, none reaching out of the window, none overlapping another."""
-    remaining = list(controls)
-    for kind, text, left, top, size in EXPECTED_LAYOUT:
-        match = [c for c in remaining if c["kind"] == kind and c["text"] == text and tuple(c["rect"][:2]) == (left, top)]
-        if not match:
-            raise AssertionError(f"no {kind} {text!r} at {left},{top}; found "
-                                 f"{[(c['kind'], c['text'][:20], tuple(c['rect'])) for c in controls]}")
-        if size and tuple(match[0]["rect"][2:]) != size:
-            raise AssertionError(f"{kind} {text!r} is {tuple(match[0]['rect'][2:])}, expected {size}")
-        remaining.remove(match[0])
-    if remaining:
-        raise AssertionError(f"controls beyond the layout: {remaining}")
-    width, height = EXPECTED_WINDOW["client_size"]
-    for i, a in enumerate(controls):
-        ax, ay, aw, ah = a["rect"]
-        if ax < 0 or ay < 0 or ax + aw > width or ay + ah > height:
-            raise AssertionError(f"{a['text'][:20] or a['kind']!r} {a['rect']} reaches out of the window")
-        for b in controls[i + 1:]:
-            bx, by, bw, bh = b["rect"]
-            if ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah:
-                raise AssertionError(f"{a['text'][:20] or a['kind']!r} {a['rect']} overlaps "
-                                     f"{b['text'][:20] or b['kind']!r} {b['rect']}")
-
-
-def check_scaled_layout(controls, client_size, scale):
-    """At a scale: every control where the layout puts it, that much larger (a pixel or
-    two of rounding aside), inside the window and overlapping no other."""
-    slack = 2 * scale
+def check_layout(controls, client_size=None, scale=1):
+    """Every control where the layout puts it (at a scale that much larger, a pixel or
+    two of rounding aside), none reaching out of the window, none overlapping another."""
+    slack = 0 if scale == 1 else 2 * scale
     remaining = list(controls)
     for kind, text, left, top, size in EXPECTED_LAYOUT:
         want = (left * scale, top * scale)
@@ -85,6 +60,8 @@ def check_scaled_layout(controls, client_size, scale):
         remaining.remove(match[0])
     if remaining:
         raise AssertionError(f"controls beyond the layout: {remaining}")
+    if client_size is None:
+        client_size = EXPECTED_WINDOW["client_size"]
     width, height = client_size
     if abs(width - 571 * scale) > slack or abs(height - 279 * scale) > slack:
         raise AssertionError(f"client area {client_size}, expected about {(571 * scale, 279 * scale)}")
@@ -146,7 +123,7 @@ class Run:
         elif op == "layout":
             check_layout(d.layout())
         elif op == "scaled_layout":
-            check_scaled_layout(d.layout(), d.window_info().client_size, args[0])
+            check_layout(d.layout(), d.window_info().client_size, args[0])
         elif op == "drop":
             d.drop([d.native_path(self.path(name)) for name in args[0]])
         elif op == "boxes_empty":
