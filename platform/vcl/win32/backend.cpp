@@ -87,7 +87,7 @@ using namespace win32_backend;
 void Initialize() {
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
-    // The open-file dialog and the picture decoder (WIC) need COM on this thread.
+    // The open-file dialog (its shell folder view) needs COM on this thread.
     OleInitialize(nullptr);
     StartPictures();
 }
