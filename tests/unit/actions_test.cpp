@@ -23,11 +23,8 @@ protected:
         WriteBytes(path, bytes);
         return path;
     }
-    Events Open(const std::string& path) {
-        view.picks.push_back(path);
-        OpenAction(state, view);
-        return view.TakeEvents();
-    }
+    Events Open(const std::string& path) { return view.Open(state, path); }
+    // The replies stay as the case scripted them in view.answers.
     Events Chang() {
         ChangAction(state, view);
         return view.TakeEvents();

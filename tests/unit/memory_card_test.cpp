@@ -107,16 +107,8 @@ protected:
         Mount(readOnly);
     }
 
-    Events Open(const std::string& path) {
-        view.picks.push_back(path);
-        OpenAction(state, view);
-        return view.TakeEvents();
-    }
-    Events Chang(std::deque<bool> answers = {}) {
-        view.answers = std::move(answers);
-        ChangAction(state, view);
-        return view.TakeEvents();
-    }
+    Events Open(const std::string& path) { return view.Open(state, path); }
+    Events Chang(std::deque<bool> answers = {}) { return view.Chang(state, std::move(answers)); }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& e : dir.Entries())

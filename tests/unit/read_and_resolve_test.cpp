@@ -55,15 +55,9 @@ protected:
 
     Events Open(const std::string& path) {
         view.watched = path;
-        view.picks.push_back(path);
-        OpenAction(state, view);
-        return view.TakeEvents();
+        return view.Open(state, path);
     }
-    Events Chang(std::deque<bool> answers = {}) {
-        view.answers = std::move(answers);
-        ChangAction(state, view);
-        return view.TakeEvents();
-    }
+    Events Chang(std::deque<bool> answers = {}) { return view.Chang(state, std::move(answers)); }
     void TearDown() override { SetFaultHook(nullptr); }
 };
 

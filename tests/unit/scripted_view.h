@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/actions.h"
@@ -37,4 +38,17 @@ public:
     void ShowError(const UnicodeString& text) override { events.push_back("error: " + ToUtf8(text)); }
 
     std::vector<std::string> TakeEvents() { return std::exchange(events, {}); }
+
+    // One click each, with the dialog's pick or the question's replies scripted
+    // first; what the click showed is taken.
+    std::vector<std::string> Open(ConversionState& state, const std::string& path) {
+        picks.push_back(path);
+        OpenAction(state, *this);
+        return TakeEvents();
+    }
+    std::vector<std::string> Chang(ConversionState& state, std::deque<bool> replies = {}) {
+        answers = std::move(replies);
+        ChangAction(state, *this);
+        return TakeEvents();
+    }
 };
