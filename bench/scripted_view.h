@@ -16,11 +16,10 @@ public:
     void SetInputText(const UnicodeString&) override {}
     void SetOutputText(const UnicodeString& text) override { output_ = text; }
     UnicodeString OutputText() override { return output_; }
-    void ShowMessage(const UnicodeString& text) override { last_ = text; }
     bool AskYesNo(const UnicodeString&, const UnicodeString&) override { return true; }
-    void ShowError(const UnicodeString& text) override {
-        last_ = text;
-        failed_ = true;
+    void Tell(const Result& result) override {
+        last_ = result.Text;
+        failed_ = failed_ || result.Failed();
     }
 
     // What the last message said, and whether any of them was an error.

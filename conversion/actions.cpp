@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 #include "platform/rtl/file_routines.h"
 #include "platform/rtl/safe_replace.h"
@@ -23,43 +22,35 @@ private:
 };
 
 // Reads up to ImageSize bytes of the input into the zero-filled image and closes
-// it again. Returns the reason when the file could not be read whole: a read
-// that ends early, or a length that moved meanwhile, means another program is
-// changing the file, and what we hold is neither the old content nor the new.
-std::optional<UnicodeString> ReadInput(const UnicodeString& path, SaveImage& image) {
+// it again. Fails when the file could not be read whole: a read that ends
+// early, or a length that moved meanwhile, means another program is changing
+// the file, and what we hold is neither the old content nor the new.
+Result ReadInput(const UnicodeString& path, SaveImage& image) {
+    const auto cannot = [&](const UnicodeString& reason) { return Result::Error(ReadErrorText(path, reason)); };
+    const auto systemSays = [&] { return cannot(SysErrorMessage(GetLastOSError())); };
     const InputFile input(path);
     const THandle h = input.Handle();
-    if (h == InvalidHandle) return SysErrorMessage(GetLastOSError());
+    if (h == InvalidHandle) return systemSays();
     const std::int64_t length = FileSeek(h, 0, 2);
-    if (length < 0 || FileSeek(h, 0, 0) < 0) return SysErrorMessage(GetLastOSError());
+    if (length < 0 || FileSeek(h, 0, 0) < 0) return systemSays();
 
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(length, ImageSize));
     for (std::size_t done = 0; done < wanted;) {
         const int n = FileRead(h, image.data() + done, static_cast<unsigned>(wanted - done));
-        if (n < 0) return SysErrorMessage(GetLastOSError());
-        if (n == 0) return ChangedWhileReadText;
+        if (n < 0) return systemSays();
+        if (n == 0) return cannot(ChangedWhileReadText);
         done += static_cast<std::size_t>(n);
     }
     const std::int64_t after = FileSeek(h, 0, 2);
-    if (after < 0) return SysErrorMessage(GetLastOSError());
-    if (after != length) return ChangedWhileReadText;
-    return std::nullopt;
+    if (after < 0) return systemSays();
+    if (after != length) return cannot(ChangedWhileReadText);
+    return Result::Done();
 }
-
-UnicodeString Quoted(const UnicodeString& path) { return u"\"" + path + u"\""; }
 
 }  // namespace
 
 UnicodeString ReadErrorText(const UnicodeString& path, const UnicodeString& reason) {
-    return u"Cannot read " + Quoted(path) + u": " + reason;
-}
-
-UnicodeString WriteErrorText(const UnicodeString& path, const UnicodeString& reason) {
-    return u"Cannot write " + Quoted(path) + u": " + reason;
-}
-
-UnicodeString UnconfirmedWriteText(const UnicodeString& path, const UnicodeString& reason) {
-    return u"Written, but the system could not confirm it is on disk: " + Quoted(path) + u": " + reason;
+    return u"Cannot read \"" + path + u"\": " + reason;
 }
 
 void OpenAction(ConversionState& state, ActionView& view) {
@@ -79,18 +70,18 @@ void OpenPickedFile(ConversionState& state, ActionView& view, const UnicodeStrin
     view.SetOutputText(OutputName(path));
     state.PickedFolder = ExtractFilePath(path);
 
-    if (const auto reason = ReadInput(path, held)) {
+    if (const Result read = ReadInput(path, held); read.Failed()) {
         state.ConvertReady = 0;
-        view.ShowError(ReadErrorText(path, *reason));
+        view.Tell(read);
         return;
     }
     switch (Examine(held)) {
     case Outcome::AlreadyConverted:
-        view.ShowMessage(NoNeedText);
+        view.Tell(Result::Inform(NoNeedText));
         break;
     case Outcome::NotGameSave:
         state.ConvertReady = 0;
-        view.ShowMessage(NotGameSaveText);
+        view.Tell(Result::Inform(NotGameSaveText));
         break;
     case Outcome::Convertible:
         state.ConvertReady = 1;
@@ -107,18 +98,14 @@ void ChangAction(ConversionState& state, ActionView& view) {
     const UnicodeString path = ExpandFileNameFrom(view.OutputText(), state.PickedFolder);
     if (FileExists(path) && !view.AskYesNo(ReplaceQuestion, ReplaceCaption)) return;
 
-    const ReplaceResult result = SafeReplace(path, state.Image->data(), ImageSize);
-    // Either way the image and the Ready state stay, so the user can mend the path
-    // or write the same image again.
-    if (!result.Ok) {
-        view.ShowError(WriteErrorText(path, result.Reason));
+    const Result written = SafeReplace(path, state.Image->data(), ImageSize);
+    // Failed or not confirmed on disk, the image and the Ready state stay, so the
+    // user can mend the path or write the same image again.
+    if (written.Failed()) {
+        view.Tell(written);
         return;
     }
-    if (!result.Confirmed) {
-        view.ShowError(UnconfirmedWriteText(path, result.Reason));
-        return;
-    }
-    view.ShowMessage(WrittenText);
+    view.Tell(Result::Inform(WrittenText));
     state.ConvertReady = 0;
     state.Image.reset();
 }

@@ -3,6 +3,7 @@
 // They see the window only through ActionView, so they run without a toolkit.
 #include <memory>
 
+#include "platform/rtl/result.h"
 #include "save_image.h"
 
 class ActionView {
@@ -14,10 +15,10 @@ public:
     virtual void SetOutputText(const UnicodeString& text) = 0;
     // What the Output box holds now, the user's edits included.
     virtual UnicodeString OutputText() = 0;
-    virtual void ShowMessage(const UnicodeString& text) = 0;
+    // A modal message; its level picks the icon.
+    virtual void Tell(const Result& result) = 0;
     // A modal Yes/No question; true for Yes.
     virtual bool AskYesNo(const UnicodeString& text, const UnicodeString& caption) = 0;
-    virtual void ShowError(const UnicodeString& text) = 0;
 };
 
 struct ConversionState {
@@ -39,8 +40,5 @@ void OpenPickedFile(ConversionState& state, ActionView& view, const UnicodeStrin
 void ChangAction(ConversionState& state, ActionView& view);
 
 UnicodeString ReadErrorText(const UnicodeString& path, const UnicodeString& reason);
-UnicodeString WriteErrorText(const UnicodeString& path, const UnicodeString& reason);
-// The whole image is under the path, but the system did not confirm that it will survive a crash.
-UnicodeString UnconfirmedWriteText(const UnicodeString& path, const UnicodeString& reason);
 
 inline const UnicodeString ChangedWhileReadText = u"the file changed while it was read";

@@ -22,12 +22,14 @@ public:
     void SetInputText(const UnicodeString& text) override { form_.Edit1->Text = text; }
     void SetOutputText(const UnicodeString& text) override { form_.Edit2->Text = text; }
     UnicodeString OutputText() override { return form_.Edit2->Text; }
-    void ShowMessage(const UnicodeString& text) override { ::ShowMessage(text); }
     bool AskYesNo(const UnicodeString& text, const UnicodeString& caption) override {
         return Application->MessageBox(text, caption, MB_YESNO) == IDYES;
     }
-    void ShowError(const UnicodeString& text) override {
-        Application->MessageBox(text, Application->Title, MB_OK | MB_ICONERROR);
+    // Where a level becomes a message box: an error gets the error icon, the rest none.
+    void Tell(const Result& result) override {
+        if (!result.Failed() && result.Text.IsEmpty()) return;  // done: nothing to tell
+        if (result.Failed()) Application->MessageBox(result.Text, Application->Title, MB_OK | MB_ICONERROR);
+        else ::ShowMessage(result.Text);
     }
 
 private:
@@ -50,26 +52,14 @@ bool IsUrl(const UnicodeString& name) {
     return true;
 }
 
-void Refuse(const UnicodeString& text) { Application->MessageBox(text, Application->Title, MB_OK | MB_ICONERROR); }
-
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
 
-FormBindings TForm1::Published(TForm1& form) {
-    return {{PublishedMember(form, "Edit1", &TForm1::Edit1), PublishedMember(form, "Edit2", &TForm1::Edit2),
-             PublishedMember(form, "Open", &TForm1::Open), PublishedMember(form, "Chang", &TForm1::Chang),
-             PublishedMember(form, "Label1", &TForm1::Label1), PublishedMember(form, "Label2", &TForm1::Label2),
-             PublishedMember(form, "OpenDialog1", &TForm1::OpenDialog1),
-             PublishedMember(form, "Label3", &TForm1::Label3), PublishedMember(form, "Label4", &TForm1::Label4),
-             PublishedMember(form, "Label5", &TForm1::Label5), PublishedMember(form, "Label6", &TForm1::Label6),
-             PublishedMember(form, "Label7", &TForm1::Label7), PublishedMember(form, "Label8", &TForm1::Label8),
-             PublishedMember(form, "Image1", &TForm1::Image1), PublishedMember(form, "Label9", &TForm1::Label9)},
-            {PublishedHandler(form, "OpenClick", &TForm1::OpenClick),
-             PublishedHandler(form, "ChangClick", &TForm1::ChangClick),
-             PublishedHandler(form, "FormShow", &TForm1::FormShow)},
-            {PublishedHandler(form, "FormDropFiles", &TForm1::FormDropFiles)}};
-}
+const FormHandlers<TForm1> TForm1::Handlers = {{"OpenClick", &TForm1::OpenClick},
+                                                {"ChangClick", &TForm1::ChangClick},
+                                                {"FormShow", &TForm1::FormShow},
+                                                {"FormDropFiles", &TForm1::FormDropFiles}};
 
 void TForm1::OpenClick(TObject*) {
     FormView view(*this);
@@ -90,7 +80,8 @@ void TForm1::FormShow(TObject*) {
     if (count > 1) {
         UnicodeString given;
         for (int i = 1; i <= count; ++i) given += (i > 1 ? u" " : u"") + Quoted(ParamStr(i));
-        Refuse(u"Cannot open " + given + u": name one save only (a path with spaces goes in quotes)");
+        FormView(*this).Tell(
+            Result::Error(u"Cannot open " + given + u": name one save only (a path with spaces goes in quotes)"));
         return;
     }
     OpenNamed(ParamStr(1));
@@ -102,10 +93,10 @@ void TForm1::FormDropFiles(TObject*, const std::vector<UnicodeString>& Files) {
 }
 
 void TForm1::OpenNamed(const UnicodeString& name) {
+    FormView view(*this);
     if (name.IsEmpty() || IsUrl(name)) {
-        Refuse(u"Cannot open " + Quoted(name) + u": it is not the path of a local file");
+        view.Tell(Result::Error(u"Cannot open " + Quoted(name) + u": it is not the path of a local file"));
         return;
     }
-    FormView view(*this);
     OpenPickedFile(State, view, ExpandFileName(name));
 }

@@ -3,21 +3,21 @@
 
 class TForm1 : public TForm {
 public:  // filled from Unit1.dfm
-    TEdit* Edit1 = nullptr;
-    TEdit* Edit2 = nullptr;
-    TButton* Open = nullptr;
-    TButton* Chang = nullptr;
-    TLabel* Label1 = nullptr;
-    TLabel* Label2 = nullptr;
-    TOpenDialog* OpenDialog1 = nullptr;
-    TLabel* Label3 = nullptr;
-    TLabel* Label4 = nullptr;
-    TLabel* Label5 = nullptr;
-    TLabel* Label6 = nullptr;
-    TLabel* Label7 = nullptr;
-    TLabel* Label8 = nullptr;
-    TImage* Image1 = nullptr;
-    TLabel* Label9 = nullptr;
+    Published<TEdit> Edit1{this, "Edit1"};
+    Published<TEdit> Edit2{this, "Edit2"};
+    Published<TButton> Open{this, "Open"};
+    Published<TButton> Chang{this, "Chang"};
+    Published<TLabel> Label1{this, "Label1"};
+    Published<TLabel> Label2{this, "Label2"};
+    Published<TOpenDialog> OpenDialog1{this, "OpenDialog1"};
+    Published<TLabel> Label3{this, "Label3"};
+    Published<TLabel> Label4{this, "Label4"};
+    Published<TLabel> Label5{this, "Label5"};
+    Published<TLabel> Label6{this, "Label6"};
+    Published<TLabel> Label7{this, "Label7"};
+    Published<TLabel> Label8{this, "Label8"};
+    Published<TImage> Image1{this, "Image1"};
+    Published<TLabel> Label9{this, "Label9"};
     void OpenClick(TObject* Sender);
     void ChangClick(TObject* Sender);
     void FormShow(TObject* Sender);
@@ -27,7 +27,8 @@ public:
     explicit TForm1(TComponent* Owner);
 
     static constexpr const char* ClassName = "TForm1";
-    static FormBindings Published(TForm1& form);
+    // The handlers Unit1.dfm binds by name.
+    static const FormHandlers<TForm1> Handlers;
 
 private:
     // Opens a save named on the command line or dropped, as if it had been picked.

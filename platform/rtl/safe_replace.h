@@ -4,12 +4,16 @@
 // byte written, flushed, then replaced in one step.
 #include <cstddef>
 
+#include "result.h"
 #include "unicode_string.h"
 
-struct ReplaceResult {
-    bool Ok = false;         // the new content is whole under the path
-    bool Confirmed = true;   // with Ok: the system confirmed that the change is on disk
-    UnicodeString Reason;    // not Ok: what failed and in which step; Ok but not Confirmed: why not
-};
+// Done: the new content is whole under the path and the system confirmed it is
+// on disk. Otherwise an error whose text is the whole message for the user:
+// WriteErrorText when the old file (or none) is still there, UnconfirmedWriteText
+// when the new content is in place but may not survive a crash.
+Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size);
 
-ReplaceResult SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size);
+// The reason says what failed and in which step.
+UnicodeString WriteErrorText(const UnicodeString& path, const UnicodeString& reason);
+// The whole content is under the path, but the system did not confirm that it will survive a crash.
+UnicodeString UnconfirmedWriteText(const UnicodeString& path, const UnicodeString& reason);

@@ -1,40 +1,46 @@
 #pragma once
 // The seam between the class layer and a toolkit. Each backend (gtk/, win32/,
-// null/) implements everything declared here; the build links exactly one.
+// null/) defines everything declared here; the build compiles exactly one.
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "controls.h"
+#include "message_flags.h"
 
 class TForm;
 class TOpenDialog;
 
-// A control's native widget. Made when the form's window is created, it first
-// applies all of the control's current state, then follows its changes.
+// A control's native widget. The class layer gives it the control's whole state
+// right after making it, and then every change, as values.
 class ControlPeer {
 public:
     virtual ~ControlPeer() = default;
-    virtual void BoundsChanged() {}
-    virtual void TextChanged() {}
-    virtual void VisibleChanged() {}
-    virtual void Focus() {}
-    // A box's text as the user sees it now; false when the peer keeps none.
-    virtual bool ReadText(UnicodeString&) const { return false; }
+    // In designed pixels (96 per inch); the peer scales them to the screen.
+    virtual void SetBounds(int left, int top, int width, int height) = 0;
+    virtual void SetText(const UnicodeString& text) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void SetFocus() {}
+    // The text the user sees now, their edits included; only a box has one.
+    virtual UnicodeString GetText() const { return {}; }
 };
 
+// A form's window. Its bounds are where it goes on the screen and the size of
+// its client area; SetVisible(true) shows it and, once it is on the screen and
+// the event loop runs, calls the form's Shown.
 class FormPeer : public ControlPeer {
 public:
-    // Every child peer exists: apply tab order and the first focus.
+    // Every child peer exists: apply the tab order and the first focus.
     virtual void ChildrenCreated() = 0;
-    virtual void Show() = 0;
-    // The form's OnDropFiles was set or cleared: take file drops, or stop.
-    virtual void AcceptFilesChanged() {}
+    // Take files dropped on the window (the form has an OnDropFiles), or stop.
+    virtual void SetAcceptFiles(bool accept) = 0;
 };
 
 namespace vcl_backend {
 
 void Initialize();
+// Peers take what a control only has at creation (a picture, AutoSize, the
+// border style) from the control; everything else comes as values.
 std::unique_ptr<FormPeer> CreateFormPeer(TForm& form);
 std::unique_ptr<ControlPeer> CreateLabelPeer(TLabel& label, FormPeer& form);
 std::unique_ptr<ControlPeer> CreateEditPeer(TEdit& edit, FormPeer& form);
@@ -43,8 +49,9 @@ std::unique_ptr<ControlPeer> CreateImagePeer(TImage& image, FormPeer& form);
 
 // Shows the main form and processes events until it is closed.
 void Run(TForm& mainForm);
-// A modal message box over `owner` (may be null); flags and result as MB_* and ID*.
-int ShowMessageBox(TForm* owner, const UnicodeString& text, const UnicodeString& caption, int flags);
+// A modal message box over `owner` (may be null).
+MessageAnswer ShowMessageBox(TForm* owner, const UnicodeString& text, const UnicodeString& caption,
+                             MessageFlags flags);
 // The system's open-file dialog; on true, dialog.FileName holds the full path.
 bool ExecuteOpenDialog(TForm* owner, TOpenDialog& dialog);
 void TitleChanged(const UnicodeString& title);

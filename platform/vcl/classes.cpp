@@ -30,17 +30,20 @@ TComponent* TComponent::FindComponent(const UnicodeString& name) const {
 }
 
 bool TComponent::SetProperty(const std::string& name, const DfmValue& value) {
-    // Design-time positions of non-visual components and the form's bookkeeping.
-    if (name == "Left" || name == "Top" || name == "DesignSize") return DfmInt(value, name), true;
+    // Where a non-visual component sat in the designer.
+    if (name == "Left" || name == "Top") return DfmInt(value, name), true;
     return false;
 }
 
 bool TComponent::SetEvent(const std::string&, TNotifyEvent) { return false; }
 
+void DfmError(int line, const std::string& what) {
+    throw Exception(FromUtf8("form description, line " + std::to_string(line) + ": " + what));
+}
+
 namespace {
 [[noreturn]] void WrongKind(const DfmValue& value, const std::string& property, const char* wanted) {
-    throw Exception(FromUtf8("form description, line " + std::to_string(value.line) + ": property " + property +
-                             " needs " + wanted));
+    DfmError(value.line, "property " + property + " needs " + wanted);
 }
 }  // namespace
 

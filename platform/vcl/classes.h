@@ -38,6 +38,8 @@ private:
     std::vector<std::unique_ptr<TComponent>> components_;
 };
 
+// A fault in the form description, reported with its line.
+[[noreturn]] void DfmError(int line, const std::string& what);
 // Value helpers for SetProperty implementations; each throws on the wrong kind.
 int DfmInt(const DfmValue& value, const std::string& property);
 bool DfmBool(const DfmValue& value, const std::string& property);

@@ -1,7 +1,7 @@
 #pragma once
 // The controls the window is made of. Each holds its own state; once the form's
-// window exists, a backend peer mirrors it in a native widget and is told of
-// every change. Setting a property from the program never fires a user event.
+// window exists, a backend peer shows it in a native widget and is given every
+// change. Setting a property from the program never fires a user event.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,14 +14,11 @@ class FormPeer;
 class TWinControl;
 class TForm;
 
-enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-
+// The form's font as its description gives it; no style, the default character set.
 struct TFont {
     UnicodeString Name = u"Tahoma";
     int Height = -11;  // negative: character height in pixels at 96 dpi (8 pt)
-    int Charset = 1;   // DEFAULT_CHARSET
     std::string Color = "clWindowText";
-    std::vector<TFontStyle> Style;
     int PointSize() const { return Height < 0 ? (-Height * 72 + 48) / 96 : Height; }
     bool SetProperty(const std::string& name, const DfmValue& value);  // name without "Font."
 };
@@ -42,7 +39,7 @@ public:
     void SetTop(const int& v) { SetBounds(left_, v, width_, height_); }
     void SetWidth(const int& v) { SetBounds(left_, top_, v, height_); }
     void SetHeight(const int& v) { SetBounds(left_, top_, width_, v); }
-    virtual void SetBounds(int left, int top, int width, int height);
+    void SetBounds(int left, int top, int width, int height);
 
     Property<TControl, int, &TControl::GetLeft, &TControl::SetLeft> Left{this};
     Property<TControl, int, &TControl::GetTop, &TControl::SetTop> Top{this};
@@ -51,25 +48,29 @@ public:
 
     bool GetVisible() const { return visible_; }
     void SetVisible(const bool& v);
-    // What the backend shows: a caption, or the text of a box.
+    // A caption, or the text of a box.
     virtual UnicodeString GetText() const { return text_; }
-    void SetText(const UnicodeString& text);
+    virtual void SetText(const UnicodeString& text);
 
     bool SetProperty(const std::string& name, const DfmValue& value) override;
 
     ControlPeer* Peer() const { return peer_.get(); }
     // Makes the native widget for this control on the form's window.
     virtual void CreatePeer(FormPeer& form) = 0;
-    void DestroyPeer();
+    virtual void DestroyPeer();
 
 protected:
+    // Takes the new peer and gives it the whole state at once.
+    void AttachPeer(std::unique_ptr<ControlPeer> peer);
+    virtual void PushState();
+
     std::unique_ptr<ControlPeer> peer_;
     UnicodeString text_;
+    bool visible_ = true;
 
 private:
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-    bool visible_ = true;
 };
 
 class TWinControl : public TControl {
@@ -80,11 +81,10 @@ public:
     int GetTabOrder() const { return tabOrder_; }
     void SetTabOrder(const int& order) { tabOrder_ = order; }
     Property<TWinControl, int, &TWinControl::GetTabOrder, &TWinControl::SetTabOrder> TabOrder{this};
-    bool TabStop = true;
 
     void SetFocus();
     const std::vector<TControl*>& Controls() const { return controls_; }
-    // Child controls that take focus with Tab, in tab order.
+    // The visible child controls that Tab moves through, in tab order.
     std::vector<TWinControl*> TabList() const;
 
     bool SetProperty(const std::string& name, const DfmValue& value) override;
@@ -109,16 +109,18 @@ public:
     void CreatePeer(FormPeer& form) override;
 };
 
+// A box's text has one owner at a time: the box itself while its widget exists
+// (so the user's edits are in it), this object before and after.
 class TEdit : public TWinControl {
 public:
     using TWinControl::TWinControl;
-    // What the box holds now, the user's edits included.
     UnicodeString GetText() const override;
-    void SetTextValue(const UnicodeString& text) { SetText(text); }
-    Property<TEdit, UnicodeString, &TEdit::GetText, &TEdit::SetTextValue> Text{this};
+    void SetText(const UnicodeString& text) override;
+    Property<TEdit, UnicodeString, &TEdit::GetText, &TEdit::SetText> Text{this};
 
     bool SetProperty(const std::string& name, const DfmValue& value) override;
     void CreatePeer(FormPeer& form) override;
+    void DestroyPeer() override;
 };
 
 class TButton : public TWinControl {
@@ -128,19 +130,17 @@ public:
     UnicodeString GetCaption() const { return text_; }
     Property<TButton, UnicodeString, &TButton::GetCaption, &TButton::SetCaption> Caption{this};
     TNotifyEvent OnClick;
-    bool Default = false, Cancel = false;
 
-    // What a user's click does: runs OnClick, reporting any failure that escapes it.
-    void Click();
+    // What a user's click does: runs OnClick as an event (see DispatchEvent).
+    void Click() noexcept;
 
     bool SetProperty(const std::string& name, const DfmValue& value) override;
     bool SetEvent(const std::string& name, TNotifyEvent handler) override;
     void CreatePeer(FormPeer& form) override;
 };
 
-// A picture stored with the form: the graphic's class name and its bytes.
+// A picture stored with the form: the bytes of a GIF.
 struct TPicture {
-    std::string GraphicClass;  // "TGIFImage"
     std::vector<std::uint8_t> Data;
 };
 
@@ -154,18 +154,16 @@ public:
     void CreatePeer(FormPeer& form) override;
 };
 
+// Every setting at its default: no filter, title, initial folder or default extension.
 class TOpenDialog : public TComponent {
 public:
     explicit TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
     UnicodeString GetFileName() const { return fileName_; }
     void SetFileName(const UnicodeString& name) { fileName_ = name; }
     Property<TOpenDialog, UnicodeString, &TOpenDialog::GetFileName, &TOpenDialog::SetFileName> FileName{this};
-    UnicodeString Filter, Title, InitialDir, DefaultExt;
 
     // Shows the system's open-file dialog; true when the user picked a file.
     bool Execute();
-
-    bool SetProperty(const std::string& name, const DfmValue& value) override;
 
 private:
     UnicodeString fileName_;

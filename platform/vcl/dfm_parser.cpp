@@ -22,7 +22,7 @@ private:
     std::size_t pos_ = 0;
     int line_ = 1;
 
-    // Objects and lists nested deeper than any form needs are refused before
+    // Objects nested deeper than any form needs are refused before
     // they can use up the stack.
     static constexpr int kMaxDepth = 64;
     int depth_ = 0;
@@ -119,15 +119,6 @@ private:
             v.kind = DfmValue::Kind::Binary;
             ++pos_;
             v.binary = Binary();
-        } else if (c == '(') {
-            v.kind = DfmValue::Kind::List;
-            const Nested nested(*this);
-            ++pos_;
-            while (Peek() != ')') {
-                if (pos_ >= text_.size()) Fail("unterminated list");
-                v.list.push_back(Value());
-            }
-            ++pos_;
         } else if (IsNameChar(c)) {
             v.kind = DfmValue::Kind::Identifier;
             v.identifier = Name(true);

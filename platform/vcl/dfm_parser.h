@@ -2,7 +2,7 @@
 // The text form of a form description:
 //   object Name: TClass  <property = value lines>  <nested objects>  end
 // Values: integers, 'strings' (with #nnn codes and + continuation), identifiers,
-// [sets], {hex binary} and (lists of those).
+// [sets] and {hex binary}.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,14 +12,13 @@
 #include "platform/rtl/unicode_string.h"
 
 struct DfmValue {
-    enum class Kind { Integer, String, Identifier, Set, Binary, List };
+    enum class Kind { Integer, String, Identifier, Set, Binary };
     Kind kind = Kind::Integer;
     std::int64_t integer = 0;
     UnicodeString string;                  // String
     std::string identifier;                // Identifier (True, False, bsDialog, OpenClick ...)
     std::vector<std::string> set;          // Set members
     std::vector<std::uint8_t> binary;      // Binary
-    std::vector<DfmValue> list;            // List items
     int line = 0;
 };
 

@@ -1,15 +1,13 @@
 #include "forms.h"
 
 #include <cctype>
+#include <cstdio>
 #include <new>
 
 #include "backend.h"
+#include "message_box.h"
 
 namespace {
-
-[[noreturn]] void DescriptionError(int line, const std::string& what) {
-    throw Exception(FromUtf8("form description, line " + std::to_string(line) + ": " + what));
-}
 
 using Factory = TComponent* (*)(TComponent* owner);
 template <class T>
@@ -25,36 +23,36 @@ const std::map<std::string, Factory>& ComponentClasses() {
 
 std::string Describe(const DfmObject& obj) { return obj.name + " (" + obj.className + ")"; }
 
-void ApplyProperties(TComponent& component, const DfmObject& obj, const FormBindings& bindings) {
+}  // namespace
+
+void TForm::ApplyProperties(TComponent& component, const DfmObject& obj) {
     for (const DfmProperty& p : obj.properties) {
         const bool isEvent = p.name.size() > 2 && p.name.starts_with("On") && std::isupper(p.name[2]);
-        if (isEvent) {
-            if (p.value.kind != DfmValue::Kind::Identifier)
-                DescriptionError(p.value.line, p.name + " of " + Describe(obj) + " needs a handler name");
-            auto handler = bindings.handlers.find(p.value.identifier);
-            auto dropHandler = bindings.dropHandlers.find(p.value.identifier);
-            bool bound = false;
-            if (handler != bindings.handlers.end()) {
-                bound = component.SetEvent(p.name, handler->second);
-            } else if (dropHandler != bindings.dropHandlers.end()) {
-                // Only a form takes files, and only through this event.
-                auto* form = dynamic_cast<TForm*>(&component);
-                bound = form && p.name == "OnDropFiles";
-                if (bound) form->OnDropFiles = dropHandler->second;
-            } else {
-                DescriptionError(p.value.line, "unknown handler " + p.value.identifier + " for " + p.name + " of " +
-                                                   Describe(obj));
-            }
-            if (!bound) DescriptionError(p.value.line, "unknown event " + p.name + " of " + Describe(obj));
-        } else if (!component.SetProperty(p.name, p.value)) {
-            DescriptionError(p.value.line, "unknown property " + p.name + " of " + Describe(obj));
+        if (!isEvent) {
+            if (!component.SetProperty(p.name, p.value))
+                DfmError(p.value.line, "unknown property " + p.name + " of " + Describe(obj));
+            continue;
         }
+        if (p.value.kind != DfmValue::Kind::Identifier)
+            DfmError(p.value.line, p.name + " of " + Describe(obj) + " needs a handler name");
+        auto handler = handlers_.find(p.value.identifier);
+        auto dropHandler = dropHandlers_.find(p.value.identifier);
+        bool bound = false;
+        if (handler != handlers_.end()) {
+            bound = component.SetEvent(p.name, handler->second);
+        } else if (dropHandler != dropHandlers_.end()) {
+            // Only a form takes files, and only through this event.
+            bound = &component == this && p.name == "OnDropFiles";
+            if (bound) OnDropFiles = dropHandler->second;
+        } else {
+            DfmError(p.value.line, "unknown handler " + p.value.identifier + " for " + p.name + " of " + Describe(obj));
+        }
+        if (!bound) DfmError(p.value.line, "unknown event " + p.name + " of " + Describe(obj));
     }
 }
 
-}  // namespace
-
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {}
+// A form is hidden until it is shown.
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) { visible_ = false; }
 
 TForm::~TForm() {
     // Child widgets go before the window that holds them.
@@ -62,48 +60,56 @@ TForm::~TForm() {
     DestroyPeer();
 }
 
-void TForm::ReadDescription(const std::string& className, const FormBindings& bindings) {
+void TForm::PublishMember(const std::string& name, std::function<bool(TComponent*)> fill) {
+    members_[name] = std::move(fill);
+}
+void TForm::PublishHandler(const std::string& name, TNotifyEvent handler) { handlers_[name] = std::move(handler); }
+void TForm::PublishHandler(const std::string& name, TDropFilesEvent handler) {
+    dropHandlers_[name] = std::move(handler);
+}
+
+void TForm::ReadDescription(const std::string& className) {
     std::string resource = className;
     for (char& c : resource) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string_view text = vcl_backend::FindResourceData(resource);
     if (text.empty()) throw Exception(FromUtf8("the program holds no form description for " + className));
-    ReadDescriptionText(text, className, bindings);
+    ReadDescriptionText(text, className);
 }
 
-void TForm::ReadDescriptionText(std::string_view text, const std::string& className, const FormBindings& bindings) {
+void TForm::ReadDescriptionText(std::string_view text, const std::string& className) {
     const DfmObject root = ParseDfm(text);
     if (root.className != className)
-        DescriptionError(root.line, "the description is of " + root.className + ", not " + className);
+        DfmError(root.line, "the description is of " + root.className + ", not " + className);
     Name = FromUtf8(root.name);
-    ApplyProperties(*this, root, bindings);
+    ApplyProperties(*this, root);
 
     std::map<std::string, bool> filled;
-    for (const auto& [member, bind] : bindings.members) filled[member] = false;
+    for (const auto& [member, fill] : members_) filled[member] = false;
     for (const DfmObject& child : root.children) {
         auto factory = ComponentClasses().find(child.className);
         if (factory == ComponentClasses().end())
-            DescriptionError(child.line, "unknown class " + child.className + " of " + child.name);
-        if (!child.children.empty()) DescriptionError(child.line, Describe(child) + " cannot hold other components");
-        auto member = bindings.members.find(child.name);
-        if (member == bindings.members.end())
-            DescriptionError(child.line, "the form declares no member " + child.name);
-        if (filled[child.name]) DescriptionError(child.line, "a second component named " + child.name);
+            DfmError(child.line, "unknown class " + child.className + " of " + child.name);
+        if (!child.children.empty()) DfmError(child.line, Describe(child) + " cannot hold other components");
+        auto member = members_.find(child.name);
+        if (member == members_.end())
+            DfmError(child.line, "the form declares no member " + child.name);
+        if (filled[child.name]) DfmError(child.line, "a second component named " + child.name);
 
         TComponent* component = factory->second(this);
         component->Name = FromUtf8(child.name);
         if (auto* control = dynamic_cast<TControl*>(component)) control->SetParent(this);
-        ApplyProperties(*component, child, bindings);
+        ApplyProperties(*component, child);
         if (!member->second(component))
-            DescriptionError(child.line, "member " + child.name + " is not of class " + child.className);
+            DfmError(child.line, "member " + child.name + " is not of class " + child.className);
         filled[child.name] = true;
     }
     for (const auto& [member, done] : filled)
-        if (!done) DescriptionError(root.line, "no component for the member " + member);
+        if (!done) DfmError(root.line, "no component for the member " + member);
     CreateNativeWindow();
 }
 
 void TForm::CreateNativeWindow() {
-    peer_ = vcl_backend::CreateFormPeer(*this);
+    AttachPeer(vcl_backend::CreateFormPeer(*this));
     FormPeer& form = *GetFormPeer();
     for (TControl* c : Controls()) c->CreatePeer(form);
     form.ChildrenCreated();
@@ -111,8 +117,12 @@ void TForm::CreateNativeWindow() {
 
 FormPeer* TForm::GetFormPeer() const { return static_cast<FormPeer*>(peer_.get()); }
 
-void TForm::Show() {
-    if (FormPeer* p = GetFormPeer()) p->Show();
+void TForm::PushState() {
+    FormPeer& peer = *GetFormPeer();
+    peer.SetText(text_);
+    peer.SetBounds(GetLeft(), GetTop(), ClientWidth, ClientHeight);
+    peer.SetAcceptFiles(AcceptsFiles());
+    peer.SetVisible(visible_);
 }
 
 void TForm::CreatePeer(FormPeer&) { CreateNativeWindow(); }
@@ -125,14 +135,14 @@ bool TForm::SetEvent(const std::string& name, TNotifyEvent handler) {
 
 void TForm::SetOnDropFiles(const TDropFilesEvent& handler) {
     onDropFiles_ = handler;
-    if (FormPeer* p = GetFormPeer()) p->AcceptFilesChanged();
+    if (FormPeer* p = GetFormPeer()) p->SetAcceptFiles(AcceptsFiles());
 }
 
-void TForm::Shown() {
+void TForm::Shown() noexcept {
     if (OnShow) DispatchEvent([this] { OnShow(this); });
 }
 
-void TForm::FilesDropped(const std::vector<UnicodeString>& files) {
+void TForm::FilesDropped(const std::vector<UnicodeString>& files) noexcept {
     if (onDropFiles_ && !files.empty()) DispatchEvent([this, &files] { onDropFiles_(this, files); });
 }
 
@@ -140,29 +150,18 @@ bool TForm::SetProperty(const std::string& name, const DfmValue& value) {
     if (name == "Caption") SetCaption(DfmString(value, name));
     else if (name == "ClientWidth") ClientWidth = DfmInt(value, name);
     else if (name == "ClientHeight") ClientHeight = DfmInt(value, name);
-    else if (name == "Color") Color = value.kind == DfmValue::Kind::Integer ? std::to_string(value.integer)
-                                                                            : DfmIdent(value, name);
+    else if (name == "Color") Color = DfmIdent(value, name);
     else if (name == "PixelsPerInch") PixelsPerInch = DfmInt(value, name);
     else if (name == "TextHeight") TextHeight = DfmInt(value, name);
     else if (name == "OldCreateOrder") DfmBool(value, name);
     else if (name.starts_with("Font.")) return Font.SetProperty(name.substr(5), value);
+    // A fixed dialog at its designed place is the one window this layer makes.
     else if (name == "BorderStyle") {
-        static const std::map<std::string, TFormBorderStyle> styles = {
-            {"bsNone", TFormBorderStyle::bsNone},         {"bsSingle", TFormBorderStyle::bsSingle},
-            {"bsSizeable", TFormBorderStyle::bsSizeable}, {"bsDialog", TFormBorderStyle::bsDialog},
-            {"bsToolWindow", TFormBorderStyle::bsToolWindow}, {"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin}};
-        auto it = styles.find(DfmIdent(value, name));
-        if (it == styles.end()) DescriptionError(value.line, "unknown BorderStyle " + value.identifier);
-        BorderStyle = it->second;
+        if (DfmIdent(value, name) != "bsDialog") DfmError(value.line, "unknown BorderStyle " + value.identifier);
+        BorderStyle = TFormBorderStyle::bsDialog;
     } else if (name == "Position") {
-        static const std::map<std::string, TPosition> positions = {
-            {"poDesigned", TPosition::poDesigned},       {"poDefault", TPosition::poDefault},
-            {"poDefaultPosOnly", TPosition::poDefaultPosOnly}, {"poDefaultSizeOnly", TPosition::poDefaultSizeOnly},
-            {"poScreenCenter", TPosition::poScreenCenter}, {"poDesktopCenter", TPosition::poDesktopCenter},
-            {"poMainFormCenter", TPosition::poMainFormCenter}, {"poOwnerFormCenter", TPosition::poOwnerFormCenter}};
-        auto it = positions.find(DfmIdent(value, name));
-        if (it == positions.end()) DescriptionError(value.line, "unknown Position " + value.identifier);
-        Position = it->second;
+        if (DfmIdent(value, name) != "poDesigned") DfmError(value.line, "unknown Position " + value.identifier);
+        Position = TPosition::poDesigned;
     } else return TWinControl::SetProperty(name, value);
     return true;
 }
@@ -181,7 +180,7 @@ void TApplication::Run() {
     if (MainForm) vcl_backend::Run(*MainForm);
 }
 
-int TApplication::MessageBox(const UnicodeString& Text, const UnicodeString& Caption, int Flags) {
+MessageAnswer TApplication::MessageBox(const UnicodeString& Text, const UnicodeString& Caption, MessageFlags Flags) {
     return vcl_backend::ShowMessageBox(MainForm, Text, Caption, Flags);
 }
 
@@ -213,10 +212,15 @@ TApplication* Application = &theApplication;
 
 void ShowMessage(const UnicodeString& Msg) { Application->MessageBox(Msg, Application->Title, MB_OK); }
 
-void DispatchEvent(const std::function<void()>& fn) {
+void DispatchEvent(const std::function<void()>& fn) noexcept {
     try {
         fn();
     } catch (...) {
-        Application->HandleException(std::current_exception());
+        try {
+            Application->HandleException(std::current_exception());
+        } catch (...) {
+            // Reporting failed too (out of memory, most likely): stderr is all that is left.
+            std::fputs("sorvanta: a failure in an event could not be reported\n", stderr);
+        }
     }
 }

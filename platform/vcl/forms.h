@@ -5,24 +5,14 @@
 #include <vector>
 
 #include "controls.h"
-#include "message_box.h"
+#include "message_flags.h"
 
-enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
-                       poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum class TFormBorderStyle { bsSizeable, bsDialog };
+enum class TPosition { poDefaultPosOnly, poDesigned };
 
 // Files dropped on a window, as full paths in the order the system gave them;
 // what is not a local file comes as the text the drop carried (a URL, say).
 using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<UnicodeString>& Files)>;
-
-// What a form class publishes to its description: members filled by component
-// name and handlers bound by method name. C++ has no run-time type data for
-// this, so each form class lists them (see FormClass below).
-struct FormBindings {
-    std::map<std::string, std::function<bool(TComponent*)>> members;  // false: wrong class
-    std::map<std::string, TNotifyEvent> handlers;
-    std::map<std::string, TDropFilesEvent> dropHandlers = {};  // OnDropFiles handlers
-};
 
 class TForm : public TWinControl {
 public:
@@ -43,12 +33,18 @@ public:
     // Builds the form from its description (the stored resource named after
     // `className`, upper-cased), then creates its window. Throws Exception with
     // a clear message for anything the description names that does not exist.
-    void ReadDescription(const std::string& className, const FormBindings& bindings);
+    void ReadDescription(const std::string& className);
     // The same from a given text; the window is created too.
-    void ReadDescriptionText(std::string_view text, const std::string& className, const FormBindings& bindings);
+    void ReadDescriptionText(std::string_view text, const std::string& className);
+
+    // What the description fills and binds by name: members (see Published
+    // below) and the handlers of the form class's table (see PublishHandlers).
+    void PublishMember(const std::string& name, std::function<bool(TComponent*)> fill);
+    void PublishHandler(const std::string& name, TNotifyEvent handler);
+    void PublishHandler(const std::string& name, TDropFilesEvent handler);
 
     FormPeer* GetFormPeer() const;
-    void Show();
+    void Show() { SetVisible(true); }
     // The window was closed by the user or the program.
     bool Closed = false;
 
@@ -62,40 +58,69 @@ public:
     bool AcceptsFiles() const { return static_cast<bool>(onDropFiles_); }
 
     // For the backend: the window has appeared; files were dropped on it. Each
-    // runs its handler as an event, so a failure is reported and the loop goes on.
-    void Shown();
-    void FilesDropped(const std::vector<UnicodeString>& files);
+    // runs its handler as an event (see DispatchEvent).
+    void Shown() noexcept;
+    void FilesDropped(const std::vector<UnicodeString>& files) noexcept;
 
     bool SetProperty(const std::string& name, const DfmValue& value) override;
     bool SetEvent(const std::string& name, TNotifyEvent handler) override;
     void CreatePeer(FormPeer& form) override;
 
+protected:
+    // The window's client size and its drop target go with the rest.
+    void PushState() override;
+
 private:
+    void ApplyProperties(TComponent& component, const DfmObject& obj);
     void CreateNativeWindow();
     TDropFilesEvent onDropFiles_;
+    std::map<std::string, std::function<bool(TComponent*)>> members_;
+    std::map<std::string, TNotifyEvent> handlers_;
+    std::map<std::string, TDropFilesEvent> dropHandlers_;
 };
 
-// Form classes declare `static FormBindings Published(T& form);` listing their
-// members and handlers with these helpers.
-template <class Form, class C>
-std::pair<std::string, std::function<bool(TComponent*)>> PublishedMember(Form& form, const char* name, C* Form::*field) {
-    return {name, [&form, field](TComponent* c) {
-                auto* typed = dynamic_cast<C*>(c);
-                if (!typed) return false;
-                form.*field = typed;
-                return true;
-            }};
-}
+// A member of a form class that the description fills, declared as
+//   Published<TEdit> Edit1{this, "Edit1"};
+// and used as the pointer it holds (Edit1->Text); null until the description is read.
+template <class C>
+class Published {
+public:
+    Published(TForm* form, const char* name) {
+        form->PublishMember(name, [this](TComponent* c) { return (component_ = dynamic_cast<C*>(c)) != nullptr; });
+    }
+    Published(const Published&) = delete;
+    Published& operator=(const Published&) = delete;
+    C* operator->() const { return component_; }
+    operator C*() const { return component_; }
+
+private:
+    C* component_ = nullptr;
+};
+
+// A form class's table of handlers, by the names its description gives them:
+//   const FormHandlers<TForm1> TForm1::Handlers = {{"OpenClick", &TForm1::OpenClick}, ...};
 template <class Form>
-std::pair<std::string, TNotifyEvent> PublishedHandler(Form& form, const char* name, void (Form::*method)(TObject*)) {
-    return {name, [&form, method](TObject* sender) { (form.*method)(sender); }};
-}
+struct FormHandler {
+    using Click = void (Form::*)(TObject*);
+    using Drop = void (Form::*)(TObject*, const std::vector<UnicodeString>&);
+    FormHandler(const char* n, Click m) : name(n), click(m) {}
+    FormHandler(const char* n, Drop m) : name(n), drop(m) {}
+    const char* name;
+    Click click = nullptr;
+    Drop drop = nullptr;
+};
 template <class Form>
-std::pair<std::string, TDropFilesEvent> PublishedHandler(
-    Form& form, const char* name, void (Form::*method)(TObject*, const std::vector<UnicodeString>&)) {
-    return {name, [&form, method](TObject* sender, const std::vector<UnicodeString>& files) {
-                (form.*method)(sender, files);
-            }};
+using FormHandlers = std::vector<FormHandler<Form>>;
+
+template <class Form>
+void PublishHandlers(Form& form, const FormHandlers<Form>& handlers) {
+    for (const FormHandler<Form>& h : handlers) {
+        if (h.click) form.PublishHandler(h.name, TNotifyEvent([&form, m = h.click](TObject* s) { (form.*m)(s); }));
+        if (h.drop)
+            form.PublishHandler(h.name, TDropFilesEvent([&form, m = h.drop](TObject* s, const auto& files) {
+                                    (form.*m)(s, files);
+                                }));
+    }
 }
 
 class TApplication : public TComponent {
@@ -115,13 +140,15 @@ public:
     TForm* MainForm = nullptr;
 
     // Creates a form owned by the application from its description; the first
-    // one created becomes the main form.
+    // one created becomes the main form. The form class names its description
+    // (ClassName) and its handlers (Handlers).
     template <class T>
     void CreateForm(T** reference) {
         T* form = new T(this);
         *reference = form;
         try {
-            form->ReadDescription(T::ClassName, T::Published(*form));
+            PublishHandlers(*form, T::Handlers);
+            form->ReadDescription(T::ClassName);
         } catch (...) {
             *reference = nullptr;
             delete form;
@@ -131,7 +158,7 @@ public:
     }
 
     void Run();
-    int MessageBox(const UnicodeString& Text, const UnicodeString& Caption, int Flags);
+    MessageAnswer MessageBox(const UnicodeString& Text, const UnicodeString& Caption, MessageFlags Flags);
     void ShowException(const Exception* E);
     // Reports a failure that escaped an event handler; the event loop goes on.
     void HandleException(std::exception_ptr failure);
@@ -145,5 +172,6 @@ extern TApplication* Application;
 
 // A modal message with an OK button, captioned with the application's title.
 void ShowMessage(const UnicodeString& Msg);
-// Runs fn as an event handler: a failure that escapes it goes to Application.
-void DispatchEvent(const std::function<void()>& fn);
+// The one barrier of every event (a click, the window shown, a drop): a failure
+// that escapes fn is reported by Application and the event loop goes on.
+void DispatchEvent(const std::function<void()>& fn) noexcept;

@@ -1,20 +1,17 @@
 #pragma once
-// Message box flags and answers, with the values the Windows API gives them.
-#ifndef MB_OK
-#define MB_OK 0x00000000
-#define MB_OKCANCEL 0x00000001
-#define MB_YESNO 0x00000004
-#define MB_ICONHAND 0x00000010
-#define MB_ICONQUESTION 0x00000020
-#define MB_ICONEXCLAMATION 0x00000030
-#define MB_ICONASTERISK 0x00000040
-#define MB_ICONERROR MB_ICONHAND
-#define MB_ICONWARNING MB_ICONEXCLAMATION
-#define MB_ICONINFORMATION MB_ICONASTERISK
-#define MB_TYPEMASK 0x0000000F
-#define MB_ICONMASK 0x000000F0
-#define IDOK 1
-#define IDCANCEL 2
-#define IDYES 6
-#define IDNO 7
+// The message box names a form unit uses: Application->MessageBox(text, caption,
+// MB_YESNO) == IDYES. They are typed constants of the class layer; the Windows
+// backend maps them to the system's own values and never sees these names.
+#include "message_flags.h"
+
+#ifdef MB_OK
+#error "a form unit uses the class layer's MB_* names, and <windows.h> has defined its own"
 #endif
+
+inline constexpr MessageFlags MB_OK{MessageButtons::Ok, MessageIcon::None};
+inline constexpr MessageFlags MB_YESNO{MessageButtons::YesNo, MessageIcon::None};
+inline constexpr MessageFlags MB_ICONERROR{MessageButtons::Ok, MessageIcon::Error};
+
+inline constexpr MessageAnswer IDOK = MessageAnswer::Ok;
+inline constexpr MessageAnswer IDYES = MessageAnswer::Yes;
+inline constexpr MessageAnswer IDNO = MessageAnswer::No;

@@ -517,14 +517,18 @@ class GtkDriver(Driver):
         self._wait_settled(window, "the file chooser")
         # A person who sees no name box after Ctrl+L, or sees the box vanish while
         # typing (the chooser rebuilds it when it is busy), presses Ctrl+L again.
+        # On a busy machine the box can be rebuilt more than once before the
+        # chooser has finished listing the folder: look again a moment later.
         failure = None
-        for _ in range(3):
+        for attempt in range(5):
             try:
                 entry = self._open_name_box(window)
                 _type_into(entry, path, self._settled)
                 break
             except (AssertionError, NotImplementedError) as e:
-                failure = e
+                # The accessibility bridge says NotImplementedError, without words, for a box that went.
+                failure = e if str(e) else "the name box gone while typing"
+                time.sleep(0.2 * (attempt + 1))
         else:
             raise AssertionError(f"expected to type {path!r} into the file chooser, found {failure}")
         # GTK 3's chooser takes in a typed name 150 ms after its last change

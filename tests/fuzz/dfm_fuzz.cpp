@@ -37,7 +37,6 @@ void CheckValue(const DfmValue& v, int lines) {
     CheckLine(v.line, lines, "a value");
     if (v.kind == DfmValue::Kind::Identifier) CheckName(v.identifier, true);
     for (const std::string& member : v.set) CheckName(member, false);
-    for (const DfmValue& item : v.list) CheckValue(item, lines);
 }
 
 void CheckObject(const DfmObject& obj, int lines) {
@@ -78,14 +77,6 @@ void Print(const DfmValue& v, std::string& out) {
         out += "}";
         break;
     }
-    case DfmValue::Kind::List:
-        out += "(";
-        for (const DfmValue& item : v.list) {
-            out += "\n";
-            Print(item, out);
-        }
-        out += ")";
-        break;
     }
 }
 
@@ -101,10 +92,7 @@ void Print(const DfmObject& obj, std::string& out) {
 }
 
 bool Same(const DfmValue& a, const DfmValue& b) {
-    if (a.kind != b.kind || a.list.size() != b.list.size()) return false;
-    for (std::size_t i = 0; i < a.list.size(); ++i)
-        if (!Same(a.list[i], b.list[i])) return false;
-    return a.integer == b.integer && a.string == b.string && a.identifier == b.identifier && a.set == b.set &&
+    return a.kind == b.kind && a.integer == b.integer && a.string == b.string && a.identifier == b.identifier && a.set == b.set &&
            a.binary == b.binary;
 }
 
@@ -161,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     null_backend::shown.clear();
     try {
         TForm1 form(nullptr);
-        form.ReadDescriptionText(text, TForm1::ClassName, TForm1::Published(form));
+        PublishHandlers(form, TForm1::Handlers);
+        form.ReadDescriptionText(text, TForm1::ClassName);
     } catch (const Exception& e) {
         CheckRefusal(e, lines);
     }

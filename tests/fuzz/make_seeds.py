@@ -77,7 +77,7 @@ OPEN_LONG = {
 
 DFM = {
     "values": b"object F: TForm1\n  Left = -5\n  Caption = 'It''s'#32'ok' +\n    #13#10'!'\n"
-              b"  Font.Style = [fsBold, fsItalic]\n  Items = (\n    'a'\n    1\n    ident)\n"
+              b"  Font.Style = [fsBold, fsItalic]\n  Items = 1\n"
               b"  Data = {0A1b2C}\n  BorderStyle = bsDialog\n  Empty = []\n"
               b"  object Edit1: TEdit\n    Text = ''\n  end\nend\n",
     "nested": b"object A: TForm1\n  object B: TLabel\n    object C: TButton\n      OnClick = OpenClick\n"

@@ -15,7 +15,15 @@ namespace {
 using null_backend::shown;
 
 const UnicodeString kTitle = u"Sorvanta";
-constexpr int kErrorBox = MB_OK | MB_ICONERROR;
+constexpr MessageFlags kErrorBox{MessageButtons::Ok, MessageIcon::Error};
+
+// A main window of its own, read from the stored description as CreateForm reads it.
+std::unique_ptr<TForm1> NewMainWindow() {
+    auto form = std::make_unique<TForm1>(nullptr);
+    PublishHandlers(*form, TForm1::Handlers);
+    form->ReadDescription(TForm1::ClassName);
+    return form;
+}
 
 // Runs in `dir` as the current folder, and goes back afterwards.
 class InFolder {
@@ -37,8 +45,7 @@ protected:
         null_backend::answers.clear();
         null_backend::picks.clear();
         null_backend::arguments.clear();
-        form_ = std::make_unique<TForm1>(nullptr);
-        form_->ReadDescription(TForm1::ClassName, TForm1::Published(*form_));
+        form_ = NewMainWindow();
         WriteBytes(dir_ / "game.sav", SaveBytes(ImageSize));
         WriteBytes(dir_ / "done.sav", ConvertedBytes(SaveBytes(ImageSize)));
         WriteBytes(dir_ / "notes.txt", SaveBytes(300, false));
@@ -123,8 +130,7 @@ TEST_F(OutsideTest, NamesThatAreNotUrlsAreOpenedAsFiles) {
     const InFolder here(dir_.path());
     for (const char16_t* word : {u"C://saves/x.sav", u"ab:/x.sav", u"a/b://c.sav", u"-x.sav"}) {
         SCOPED_TRACE(ToUtf8(word));
-        auto form = std::make_unique<TForm1>(nullptr);
-        form->ReadDescription(TForm1::ClassName, TForm1::Published(*form));
+        auto form = NewMainWindow();
         shown.clear();
         null_backend::arguments = {u"sorvanta", word};
         form->Shown();
@@ -140,7 +146,7 @@ TEST_F(OutsideTest, TheCommandLineIsTakenOnlyTheFirstTimeTheWindowShows) {
     form_->Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, UnicodeString(u"no the Zelda save"));
-    EXPECT_EQ(shown[0].flags, MB_OK);
+    EXPECT_EQ(shown[0].flags, (MessageFlags{MessageButtons::Ok, MessageIcon::None}));
     ExpectBoxes(Path("notes.txt"), Path("notes.txt.chang"));
 
     OpenGame();
@@ -213,16 +219,13 @@ TEST(OutsideStartUpTest, TheCommandLineSaveIsOpenedWhenTheWindowShows) {
 // The form description binds the two new events by name, and only where they exist.
 class TDropForm : public TForm {
 public:
-    TButton* Button1 = nullptr;
+    Published<TButton> Button1{this, "Button1"};
     int shows = 0;
     std::vector<UnicodeString> dropped;
     void Showing(TObject*) { ++shows; }
     void Dropped(TObject*, const std::vector<UnicodeString>& files) { dropped = files; }
-    using TForm::TForm;
-    static FormBindings Published(TDropForm& f) {
-        return {{PublishedMember(f, "Button1", &TDropForm::Button1)},
-                {PublishedHandler(f, "Showing", &TDropForm::Showing)},
-                {PublishedHandler(f, "Dropped", &TDropForm::Dropped)}};
+    explicit TDropForm(TComponent* owner) : TForm(owner) {
+        PublishHandlers(*this, {{"Showing", &TDropForm::Showing}, {"Dropped", &TDropForm::Dropped}});
     }
 };
 
@@ -232,8 +235,7 @@ std::string DropForm(const std::string& formEvents, const std::string& buttonEve
 
 TEST(DropDescriptionTest, BindsOnShowAndOnDropFiles) {
     TDropForm form(nullptr);
-    form.ReadDescriptionText(DropForm("  OnShow = Showing\n  OnDropFiles = Dropped\n"), "TDropForm",
-                             TDropForm::Published(form));
+    form.ReadDescriptionText(DropForm("  OnShow = Showing\n  OnDropFiles = Dropped\n"), "TDropForm");
     form.Shown();
     form.FilesDropped({u"/a", u"/b"});
     EXPECT_EQ(form.shows, 1);
@@ -252,7 +254,7 @@ TEST(DropDescriptionTest, RefusesEventsWhereTheyDoNotBelong) {
         SCOPED_TRACE(text);
         TDropForm form(nullptr);
         try {
-            form.ReadDescriptionText(text, "TDropForm", TDropForm::Published(form));
+            form.ReadDescriptionText(text, "TDropForm");
             ADD_FAILURE() << "accepted";
         } catch (const Exception& e) {
             EXPECT_EQ(ToUtf8(e.Message), message);

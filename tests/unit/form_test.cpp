@@ -16,11 +16,10 @@ namespace {
 
 using null_backend::shown;
 
-// Message box flags as the Windows API numbers them, written out.
-constexpr int kOkBox = 0x00;        // MB_OK, no icon
-constexpr int kYesNoBox = 0x04;     // MB_YESNO, no icon
-constexpr int kErrorBox = 0x10;     // MB_OK with MB_ICONERROR
-constexpr int kYes = 6;             // IDYES
+// The kinds of box, written out.
+constexpr MessageFlags kOkBox{MessageButtons::Ok, MessageIcon::None};
+constexpr MessageFlags kYesNoBox{MessageButtons::YesNo, MessageIcon::None};
+constexpr MessageFlags kErrorBox{MessageButtons::Ok, MessageIcon::Error};
 
 // Every case that needs the program starts it afresh in a child process: the
 // program's one window and its conversion state live for the whole process, so
@@ -125,7 +124,7 @@ TEST(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
                   (std::vector<TWinControl*>{Form1->Edit1, Form1->Edit2, Form1->Open, Form1->Chang}));
         EXPECT_EQ(Form1->Label1->FocusControl, Form1->Edit1);
         EXPECT_EQ(Form1->Label2->FocusControl, Form1->Edit2);
-        EXPECT_EQ(Form1->OpenDialog1->Filter, UnicodeString());
+        EXPECT_NE(Form1->OpenDialog1, nullptr);
     });
 }
 
@@ -134,7 +133,6 @@ TEST(MainWindowTest, PictureIsTheStoredGif) {
     const Bytes gif{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(gif.empty());
     InFreshProgram([&] {
-        EXPECT_EQ(Form1->Image1->Picture.GraphicClass, "TGIFImage");
         EXPECT_EQ(Form1->Image1->Picture.Data, gif);
         EXPECT_TRUE(Form1->Image1->AutoSize);
     });
@@ -146,7 +144,7 @@ struct BoxCase {
     const char* name;
     friend void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
     std::function<void(const TempDir&)> act;  // clicks, picks and answers
-    std::vector<std::tuple<std::string, std::string, int>> boxes;  // text (or its start), caption, flags
+    std::vector<std::tuple<std::string, std::string, MessageFlags>> boxes;  // text (or its start), caption, kind
 };
 
 void Pick(const std::string& path) {
@@ -195,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempDir& d) {
                     WriteBytes(d / "game.sav.chang", {1});
                     Pick(d / "game.sav");
-                    null_backend::answers = {kYes};
+                    null_backend::answers = {MessageAnswer::Yes};
                     Form1->Chang->Click();
                     EXPECT_EQ(ReadBytes(d / "game.sav.chang"), ConvertedBytes(SaveBytes(layout::Image)));
                 },
@@ -251,15 +249,11 @@ TEST(StartUpTest, FailureBeforeTheWindowIsReportedAndTheProgramEnds) {
 // A small form class to read hand-written descriptions into.
 class TTestForm : public TForm {
 public:
-    TButton* Button1 = nullptr;
-    TLabel* Label1 = nullptr;
+    Published<TButton> Button1{this, "Button1"};
+    Published<TLabel> Label1{this, "Label1"};
     int clicks = 0;
     void Clicked(TObject*) { ++clicks; }
-    using TForm::TForm;
-    static FormBindings Published(TTestForm& f) {
-        return {{PublishedMember(f, "Button1", &TTestForm::Button1), PublishedMember(f, "Label1", &TTestForm::Label1)},
-                {PublishedHandler(f, "Clicked", &TTestForm::Clicked)}};
-    }
+    explicit TTestForm(TComponent* owner) : TForm(owner) { PublishHandlers(*this, {{"Clicked", &TTestForm::Clicked}}); }
 };
 
 std::string Describe(const std::string& formProps, const std::string& button, const std::string& label) {
@@ -267,10 +261,33 @@ std::string Describe(const std::string& formProps, const std::string& button, co
            "  object Label1: " + label + "\n  end\nend\n";
 }
 
+// A box's text lives in one place at a time: the widget while there is one
+// (the user's typing is there), the control before and after.
+class TEditForm : public TForm {
+public:
+    Published<TEdit> Edit1{this, "Edit1"};
+    using TForm::TForm;
+};
+
+TEST(FormDescriptionTest, BoxTextHasOneOwner) {
+    TEditForm form(nullptr);
+    form.ReadDescriptionText("object F: TEditForm\n  object Edit1: TEdit\n    Text = 'designed'\n  end\nend\n",
+                             "TEditForm");
+    ASSERT_NE(form.Edit1->Peer(), nullptr);
+    EXPECT_EQ(form.Edit1->Peer()->GetText(), UnicodeString(u"designed")) << "the widget was not given the text";
+    form.Edit1->Peer()->SetText(u"typed");  // as the user would, in the widget
+    EXPECT_EQ(form.Edit1->Text(), UnicodeString(u"typed"));
+    form.Edit1->Text = u"set";
+    EXPECT_EQ(form.Edit1->Peer()->GetText(), UnicodeString(u"set"));
+    form.Edit1->Peer()->SetText(u"typed again");
+    form.Edit1->DestroyPeer();
+    EXPECT_EQ(form.Edit1->Text(), UnicodeString(u"typed again")) << "the box's last text was lost with its widget";
+}
+
 TEST(FormDescriptionTest, BindsMembersAndHandlers) {
     TTestForm form(nullptr);
     form.ReadDescriptionText(Describe("  Caption = 'It''s'#32'ok' +\n   '!'\n", "TButton", "TLabel\n Caption = 'x'"),
-                             "TTestForm", TTestForm::Published(form));
+                             "TTestForm");
     EXPECT_EQ(form.Caption(), UnicodeString(u"It's ok!"));
     ASSERT_NE(form.Button1, nullptr);
     form.Button1->Click();
@@ -290,7 +307,7 @@ class BadDescriptionTest : public testing::TestWithParam<BadDescription> {};
 TEST_P(BadDescriptionTest, FailsWithAClearMessage) {
     TTestForm form(nullptr);
     try {
-        form.ReadDescriptionText(GetParam().text, "TTestForm", TTestForm::Published(form));
+        form.ReadDescriptionText(GetParam().text, "TTestForm");
         FAIL() << "accepted";
     } catch (const Exception& e) {
         EXPECT_EQ(ToUtf8(e.Message), GetParam().message);
@@ -326,9 +343,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"NoEnd", "object F: TTestForm\n  Left = 1\n", "form description, line 3: expected a name"},
         BadDescription{"CharacterCodeCutOff", "object F: TTestForm\n  Caption = 'a'#",
                        "form description, line 2: expected a number"},
+        // What the window never uses is refused, not half-read.
+        BadDescription{"ListValue", "object F: TTestForm\n  Caption = ('a' 'b')\n", "form description, line 2: expected a value"},
+        BadDescription{"SizeableBorder", Describe("  BorderStyle = bsSizeable\n", "TButton", "TLabel"),
+                       "form description, line 2: unknown BorderStyle bsSizeable"},
+        BadDescription{"CentredPosition", Describe("  Position = poScreenCenter\n", "TButton", "TLabel"),
+                       "form description, line 2: unknown Position poScreenCenter"},
+        BadDescription{"BoldFont", Describe("  Font.Style = [fsBold]\n", "TButton", "TLabel"),
+                       "form description, line 2: Font.Style must be []"},
+        BadDescription{"DefaultButton", Describe("", "TButton\n    Default = True", "TLabel"),
+                       "form description, line 3: unknown property Default of Button1 (TButton)"},
         // Refused before the reader's recursion can use up the stack.
-        BadDescription{"ListsNestedTooDeeply", "object F: TTestForm\n  Caption = " + std::string(100000, '('),
-                       "form description, line 2: nested too deeply"},
         BadDescription{"ObjectsNestedTooDeeply", [] {
                            std::string text;
                            for (int i = 0; i < 100000; ++i) text += "object F: TTestForm\n";

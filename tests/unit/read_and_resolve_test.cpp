@@ -37,12 +37,8 @@ bool HeldOpen(const std::string& path) {
 class WatchingView : public ScriptedView {
 public:
     std::string watched;
-    void ShowMessage(const UnicodeString& text) override {
-        ScriptedView::ShowMessage(text);
-        if (HeldOpen(watched)) events.push_back("input still open");
-    }
-    void ShowError(const UnicodeString& text) override {
-        ScriptedView::ShowError(text);
+    void Tell(const Result& result) override {
+        ScriptedView::Tell(result);
         if (HeldOpen(watched)) events.push_back("input still open");
     }
 };

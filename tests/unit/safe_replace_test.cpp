@@ -18,8 +18,14 @@ namespace {
 const Bytes kNew = SaveBytes(300000);
 const Bytes kOld = {9, 8, 7, 6};
 
-ReplaceResult Replace(const std::string& path, const Bytes& bytes = kNew) {
+Result Replace(const std::string& path, const Bytes& bytes = kNew) {
     return SafeReplace(FromUtf8(path), bytes.data(), bytes.size());
+}
+
+// What a replace tells the user, with its level: "" for a confirmed write.
+std::string Told(const Result& r) { return (r.Failed() ? "error: " : "") + ToUtf8(r.Text); }
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+    return "error: Cannot write \"" + path + "\": " + reason;
 }
 
 struct stat StatOf(const std::string& path) {
@@ -61,10 +67,9 @@ TEST_P(ModeTest, NewContentHasTheOldBitsWithoutSetId) {
         ASSERT_EQ(chmod((dir / "out").c_str(), static_cast<mode_t>(c.oldMode)), 0);
     }
     const mode_t old = umask(c.umask);
-    const ReplaceResult r = Replace(dir / "out");
+    const Result r = Replace(dir / "out");
     umask(old);
-    ASSERT_TRUE(r.Ok) << ToUtf8(r.Reason);
-    EXPECT_TRUE(r.Confirmed);
+    ASSERT_EQ(Told(r), "");
     EXPECT_EQ(ReadBytes(dir / "out"), kNew);
     EXPECT_EQ(ModeOf(dir / "out") & 07777, c.expected);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
@@ -86,12 +91,12 @@ TEST(SafeReplaceTest, LinksStayAndTheirTargetsAreReplaced) {
     ASSERT_EQ(symlink((dir / "relative").c_str(), (dir / "chain").c_str()), 0);
     ASSERT_EQ(symlink("real/absent", (dir / "dangling").c_str()), 0);
 
-    ASSERT_TRUE(Replace(dir / "chain").Ok);
+    ASSERT_EQ(Told(Replace(dir / "chain")), "");
     EXPECT_TRUE(S_ISLNK(ModeOf(dir / "chain")));
     EXPECT_TRUE(S_ISLNK(ModeOf(dir / "relative")));
     EXPECT_EQ(ReadBytes(dir / "real/save"), kNew);
 
-    ASSERT_TRUE(Replace(dir / "dangling").Ok);
+    ASSERT_EQ(Told(Replace(dir / "dangling")), "");
     EXPECT_TRUE(S_ISLNK(ModeOf(dir / "dangling")));
     EXPECT_EQ(ReadBytes(dir / "real/absent"), kNew);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"chain", "dangling", "real", "real/absent",
@@ -112,9 +117,7 @@ TEST_P(RefusalTest, NothingIsWritten) {
     TempDir dir;
     const std::string path = GetParam().make(dir);
     const auto before = dir.Entries();
-    const ReplaceResult r = Replace(path);
-    EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(ToUtf8(r.Reason), GetParam().reason);
+    EXPECT_EQ(Told(Replace(path)), CannotWrite(path, GetParam().reason));
     EXPECT_EQ(dir.Entries(), before);
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -206,10 +209,9 @@ TEST_P(AccessTest, ReplaceNeverChangesWhoMayReadTheFile) {
 
     const std::string result = CaptureInChild([&] {
         BecomeUser(65534, 65534, c.childGroups);
-        const ReplaceResult r = Replace(out);
-        return r.Ok ? std::string() : ToUtf8(r.Reason);
+        return Told(Replace(out));
     });
-    EXPECT_EQ(result, c.reason);
+    EXPECT_EQ(result, c.reason.empty() ? "" : CannotWrite(out, c.reason));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"}) << "no temporary file is left";
     const struct stat st = StatOf(out);
     EXPECT_EQ(ReadBytes(out), c.reason.empty() ? kNew : kOld);
@@ -244,7 +246,7 @@ TEST(SafeReplaceTest, RootKeepsAnotherOwnersFile) {
     WriteBytes(dir / "out", kOld);
     ASSERT_EQ(chown((dir / "out").c_str(), 65534, 4242), 0);
     ASSERT_EQ(chmod((dir / "out").c_str(), 0600), 0);
-    ASSERT_TRUE(Replace(dir / "out").Ok);
+    ASSERT_EQ(Told(Replace(dir / "out")), "");
     const struct stat st = StatOf(dir / "out");
     EXPECT_EQ(ReadBytes(dir / "out"), kNew);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -258,10 +260,10 @@ TEST(SafeReplaceTest, InheritedAclDoesNotWidenAReplacedFile) {
     WriteBytes(dir / "out", kOld);
     ASSERT_EQ(chmod((dir / "out").c_str(), 0600), 0);
     Shell("setfacl -d -m u:4244:rw- '" + dir.path() + "'");
-    ASSERT_TRUE(Replace(dir / "out").Ok);
+    ASSERT_EQ(Told(Replace(dir / "out")), "");
     EXPECT_EQ(Attribute(dir / "out", "system.posix_acl_access"), std::nullopt);
     EXPECT_EQ(ModeOf(dir / "out") & 07777, 0600u);
-    ASSERT_TRUE(Replace(dir / "new").Ok);
+    ASSERT_EQ(Told(Replace(dir / "new")), "");
     EXPECT_NE(Attribute(dir / "new", "system.posix_acl_access"), std::nullopt) << "a new file inherits it";
 }
 
@@ -272,24 +274,24 @@ TEST(SafeReplaceTest, TemporaryNameIsCutBetweenCharacters) {
     const std::string stem(199, 'a');
     const std::string name = stem + "\xc3\xa9" + "-save.sav";
     SetFaultHook([](FileStep step) { return step == FileStep::Write || step == FileStep::Cleanup ? EIO : 0; });
-    const ReplaceResult r = Replace(dir / name);
+    const Result r = Replace(dir / name);
     SetFaultHook(nullptr);
-    ASSERT_FALSE(r.Ok);
+    ASSERT_TRUE(r.Failed());
     const auto entries = dir.Entries();
     ASSERT_EQ(entries.size(), 1u);
     const std::string temp = entries[0];
     EXPECT_TRUE(temp.starts_with("." + stem + ".")) << temp;
     EXPECT_TRUE(temp.ends_with(".tmp")) << temp;
-    EXPECT_EQ(ToUtf8(r.Reason), "Input/output error (writing); the temporary file \"" + (dir / temp) +
-                                    "\" is left: Input/output error");
+    EXPECT_EQ(Told(r), CannotWrite(dir / name, "Input/output error (writing); the temporary file \"" + (dir / temp) +
+                                                   "\" is left: Input/output error"));
 }
 
 // Cut-short writes and crashes run in a child; the parent then checks the folder.
 struct Interruption {
     const char* name;
     friend void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
-    std::function<std::string(const TempDir&)> run;  // in the child: returns the reason or "ok"
-    std::string reason;
+    std::function<std::string(const TempDir&)> run;  // in the child: returns what it told
+    std::string told;                                // {out} stands for the output
     bool tempRemains;  // a crash cannot clean up
 };
 
@@ -299,7 +301,9 @@ TEST_P(InterruptedWriteTest, OldFileStaysWhole) {
     TempDir dir;
     WriteBytes(dir / "out", kOld);
     const std::string result = CaptureInChild([&] { return GetParam().run(dir); });
-    EXPECT_EQ(result, GetParam().reason);
+    std::string told = GetParam().told;
+    if (const auto at = told.find("{out}"); at != std::string::npos) told.replace(at, 5, dir / "out");
+    EXPECT_EQ(result, told);
     EXPECT_EQ(ReadBytes(dir / "out"), kOld) << result;
     EXPECT_EQ(dir.Entries().size(), GetParam().tempRemains ? 2u : 1u) << result;
 }
@@ -312,10 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
                          std::signal(SIGXFSZ, SIG_IGN);
                          const rlimit limit{100000, 100000};
                          setrlimit(RLIMIT_FSIZE, &limit);
-                         const auto r = Replace(dir / "out");
-                         return r.Ok ? std::string("ok") : ToUtf8(r.Reason);
+                         return Told(Replace(dir / "out"));
                      },
-                     "File too large (writing)", false},
+                     "error: Cannot write \"{out}\": File too large (writing)", false},
         Interruption{"CrashBeforeReplace",
                      [](const TempDir& dir) {
                          SetFaultHook([](FileStep step) {
@@ -334,12 +337,11 @@ TEST(SafeReplaceTest, FullDiskIsToldAndOldFileStays) {
     const std::string result = CaptureInChild([&] {
         MountSmallTmpfs(dir / "small", "512k");
         WriteBytes(dir / "small/out", SaveBytes(200000));
-        const auto r = Replace(dir / "small/out", SaveBytes(400000, false));
+        const Result r = Replace(dir / "small/out", SaveBytes(400000, false));
         const bool intact = ReadBytes(dir / "small/out") == SaveBytes(200000);
-        return ToUtf8(r.Reason) + (intact ? " intact" : " damaged") + " entries=" +
-               std::to_string(dir.Entries().size());
+        return Told(r) + (intact ? " intact" : " damaged") + " entries=" + std::to_string(dir.Entries().size());
     });
-    EXPECT_EQ(result, "The disk is full (writing) intact entries=2");
+    EXPECT_EQ(result, CannotWrite(dir / "small/out", "The disk is full (writing)") + " intact entries=2");
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ public:
     void SetInputText(const UnicodeString& text) override { input = ToUtf8(text); }
     void SetOutputText(const UnicodeString& text) override { output = ToUtf8(text); }
     UnicodeString OutputText() override { return FromUtf8(output); }
-    void ShowMessage(const UnicodeString& text) override { events.push_back("message: " + ToUtf8(text)); }
+    void Tell(const Result& result) override {
+        events.push_back((result.Failed() ? "error: " : "message: ") + ToUtf8(result.Text));
+    }
     bool AskYesNo(const UnicodeString& text, const UnicodeString& caption) override {
         events.push_back("ask: " + ToUtf8(text) + " [" + ToUtf8(caption) + "]");
         if (answers.empty()) throw std::logic_error("the question was not expected");
@@ -35,7 +37,6 @@ public:
         answers.pop_front();
         return yes;
     }
-    void ShowError(const UnicodeString& text) override { events.push_back("error: " + ToUtf8(text)); }
 
     std::vector<std::string> TakeEvents() { return std::exchange(events, {}); }
 

@@ -1,9 +1,8 @@
-#include "../safe_replace.h"
+#include "../safe_replace_text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -16,20 +15,58 @@
 
 namespace {
 
-constexpr const char* kCheckPath = "checking the path";
-constexpr const char* kCreateTemp = "creating a temporary file in the folder";
-constexpr const char* kKeepAccess = "keeping the file's owner and access";
-constexpr const char* kWrite = "writing";
-constexpr const char* kFlush = "flushing to disk";
-constexpr const char* kClose = "closing";
-constexpr const char* kReplace = "replacing the file";
-constexpr const char* kSyncFolder = "syncing the folder";
+// Where a replace stopped. The checks of an existing file and the parts of
+// keeping its access share a step's words with another, but read some codes
+// as a refusal of ours rather than as the system's complaint.
+enum class Step {
+    CheckPath,
+    RefuseTarget,  // EACCES: read-only; EMLINK: other hard links
+    CreateTemp,
+    KeepAccess,
+    KeepOwner,       // EPERM: another user's file
+    KeepGroup,       // EPERM: a group the user is not in
+    KeepAttributes,  // the access list and extended attributes
+    Write,
+    Flush,
+    Close,
+    Replace,
+    SyncFolder,
+};
 
-ReplaceResult Refused(const UnicodeString& reason, const char* step) {
-    return {.Ok = false, .Confirmed = false, .Reason = reason + " (" + step + ")"};
+const char* StepName(Step step) {
+    switch (step) {
+    case Step::CheckPath:
+    case Step::RefuseTarget: return "checking the path";
+    case Step::CreateTemp: return "creating a temporary file in the folder";
+    case Step::KeepAccess:
+    case Step::KeepOwner:
+    case Step::KeepGroup:
+    case Step::KeepAttributes: return "keeping the file's owner and access";
+    case Step::Write: return "writing";
+    case Step::Flush: return "flushing to disk";
+    case Step::Close: return "closing";
+    case Step::Replace: return "replacing the file";
+    case Step::SyncFolder: return "syncing the folder";
+    }
+    return "";
 }
 
-ReplaceResult Failed(int code, const char* step) { return Refused(SysErrorMessage(code), step); }
+// What the user reads for a step that failed with `code`: the system's words,
+// or ours where the step refused the file.
+UnicodeString Reason(int code, Step step) {
+    UnicodeString words = SysErrorMessage(code);
+    if (step == Step::RefuseTarget && code == EACCES)
+        words = "the file is read-only";
+    else if (step == Step::RefuseTarget && code == EMLINK)
+        words = "the file has other hard links, and replacing it would split them";
+    else if (step == Step::KeepOwner && code == EPERM)
+        words = "the file belongs to another user, and replacing it would change who may read it";
+    else if (step == Step::KeepGroup && code == EPERM)
+        words = "the file's group is not one of yours, and replacing it would change who may read it";
+    else if (step == Step::KeepAttributes)
+        words += ", so the file's access list and extended attributes cannot be kept";
+    return InStep(words, StepName(step));
+}
 
 std::string DirName(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -60,6 +97,7 @@ struct Target {
 // Follows symbolic links so that the file a link points to is replaced and the
 // link itself stays. Anything existing that is not a regular file is refused.
 int ResolveTarget(std::string path, Target& out) {
+    if (const int code = FaultAt(FileStep::CheckPath)) return code;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0) {
@@ -84,23 +122,21 @@ int ResolveTarget(std::string path, Target& out) {
 }
 
 // What stops the replace of an existing file before anything is made: a file
-// nobody may write, or one the user may not write, is read-only even for root;
-// other hard links would keep the old content under their names.
-std::optional<ReplaceResult> RefuseTarget(const Target& target) {
-    if (!target.exists) return std::nullopt;
-    if ((target.st.st_mode & 0222) == 0) return Refused("the file is read-only", kCheckPath);
-    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-        if (errno == EACCES) return Refused("the file is read-only", kCheckPath);
-        if (errno == EPERM || errno == EROFS) return Failed(errno, kCheckPath);
-    }
-    if (target.st.st_nlink > 1)
-        return Refused("the file has other hard links, and replacing it would split them", kCheckPath);
-    return std::nullopt;
+// nobody may write, or one the user may not write, is read-only even for root
+// (EACCES); other hard links would keep the old content under their names (EMLINK).
+int RefuseTarget(const Target& target) {
+    if (!target.exists) return 0;
+    if ((target.st.st_mode & 0222) == 0) return EACCES;
+    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return errno;
+    if (target.st.st_nlink > 1) return EMLINK;
+    return 0;
 }
 
 // Exclusive create of a fresh name beside the target: never an existing file,
-// never another file system. Returns the descriptor or -errno.
-int CreateTemp(const Target& target, std::string& tempPath) {
+// never another file system.
+int CreateTemp(const Target& target, std::string& tempPath, int& fd) {
     std::random_device seed;
     std::mt19937_64 rng(seed());
     const std::string prefix = DirName(target.path) + "/." + CutName(BaseName(target.path), 200) + ".";
@@ -111,15 +147,15 @@ int CreateTemp(const Target& target, std::string& tempPath) {
         tempPath = prefix + std::to_string(rng() % 1000000000) + ".tmp";
         int code = FaultAt(FileStep::CreateTemp);
         if (code == 0) {
-            const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-            if (fd >= 0) return fd;
+            fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            if (fd >= 0) return 0;
             code = errno;
         }
         if (code == EINTR) continue;
-        if (code != EEXIST) return -code;
+        if (code != EEXIST) return code;
         ++attempt;
     }
-    return -EEXIST;
+    return EEXIST;
 }
 
 // The names of a file's extended attributes (its ACL is one of them).
@@ -166,33 +202,29 @@ int CopyAttributes(const std::string& from, int fd) {
     return 0;
 }
 
-// Makes the new file carry who may read and write the old one, or tells why it
-// cannot: a rename must never hand the content to other people.
-std::optional<ReplaceResult> KeepAccess(int fd, const Target& target) {
-    if (const int code = FaultAt(FileStep::KeepAccess)) return Failed(code, kKeepAccess);
-    if (!target.exists) return std::nullopt;
+// Makes the new file carry who may read and write the old one; `step` tells
+// which part could not be kept: a rename must never hand the content to other people.
+int KeepAccess(int fd, const Target& target, Step& step) {
+    step = Step::KeepAccess;
+    if (const int code = FaultAt(FileStep::KeepAccess)) return code;
+    if (!target.exists) return 0;
     struct stat made {};
-    if (fstat(fd, &made) != 0) return Failed(errno, kKeepAccess);
+    if (fstat(fd, &made) != 0) return errno;
     const bool otherOwner = made.st_uid != target.st.st_uid;
     if ((otherOwner || made.st_gid != target.st.st_gid) &&
         fchown(fd, otherOwner ? target.st.st_uid : static_cast<uid_t>(-1), target.st.st_gid) != 0) {
-        if (errno != EPERM) return Failed(errno, kKeepAccess);
-        return Refused(otherOwner ? "the file belongs to another user, and replacing it would change who may read it"
-                                  : "the file's group is not one of yours, and replacing it would change who may "
-                                    "read it",
-                       kKeepAccess);
+        step = otherOwner ? Step::KeepOwner : Step::KeepGroup;
+        return errno;
     }
     // The umask narrowed the create; give back exactly the old bits, set-id excepted.
     // A file system without modes (FAT through FUSE) shows the same bits for both.
     const mode_t mode = target.st.st_mode & 0777;
     if (fchmod(fd, mode) != 0) {
         const int code = errno;
-        if (fstat(fd, &made) != 0 || (made.st_mode & 0777) != mode) return Failed(code, kKeepAccess);
+        if (fstat(fd, &made) != 0 || (made.st_mode & 0777) != mode) return code;
     }
-    if (const int code = CopyAttributes(target.path, fd))
-        return Refused(SysErrorMessage(code) + ", so the file's access list and extended attributes cannot be kept",
-                       kKeepAccess);
-    return std::nullopt;
+    step = Step::KeepAttributes;
+    return CopyAttributes(target.path, fd);
 }
 
 int WriteAll(int fd, const unsigned char* data, std::size_t size) {
@@ -232,6 +264,11 @@ int Close(int fd) {
     return code;
 }
 
+int Rename(const std::string& from, const std::string& to) {
+    if (const int code = FaultAt(FileStep::Replace)) return code;
+    return rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
+}
+
 // After the rename, only the folder's entry may still be in memory. A file
 // system that cannot sync a folder (EINVAL, ENOTSUP) has nothing to confirm.
 int SyncFolder(const std::string& dir) {
@@ -244,44 +281,38 @@ int SyncFolder(const std::string& dir) {
 
 }  // namespace
 
-ReplaceResult SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
-    if (Path.IsEmpty()) return Refused("no file name was given", kCheckPath);
-    if (const int code = FaultAt(FileStep::CheckPath)) return Failed(code, kCheckPath);
+Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
+    if (Path.IsEmpty()) return NotReplaced(Path, InStep("no file name was given", StepName(Step::CheckPath)));
     Target target;
-    if (const int code = ResolveTarget(ToUtf8(Path), target)) return Failed(code, kCheckPath);
-    if (auto refused = RefuseTarget(target)) return *refused;
+    if (const int code = ResolveTarget(ToUtf8(Path), target)) return NotReplaced(Path, Reason(code, Step::CheckPath));
+    if (const int code = RefuseTarget(target)) return NotReplaced(Path, Reason(code, Step::RefuseTarget));
 
     std::string tempPath;
-    const int fd = CreateTemp(target, tempPath);
-    if (fd < 0) return Failed(-fd, kCreateTemp);
+    int fd = -1;
+    if (const int code = CreateTemp(target, tempPath, fd)) return NotReplaced(Path, Reason(code, Step::CreateTemp));
 
     // Every failure from here on removes the temporary file, or says where it is left.
-    auto abandon = [&](ReplaceResult result) {
-        int code = FaultAt(FileStep::Cleanup);
-        if (code == 0 && unlink(tempPath.c_str()) != 0 && errno != ENOENT) code = errno;
-        if (code != 0)
-            result.Reason += "; the temporary file \"" + FromUtf8(tempPath) + "\" is left: " + SysErrorMessage(code);
-        return result;
+    auto abandon = [&](int code, Step step) {
+        UnicodeString reason = Reason(code, step);
+        int left = FaultAt(FileStep::Cleanup);
+        if (left == 0 && unlink(tempPath.c_str()) != 0 && errno != ENOENT) left = errno;
+        if (left != 0) reason += TempLeftText(FromUtf8(tempPath), SysErrorMessage(left));
+        return reason;
     };
-    if (auto refused = KeepAccess(fd, target)) {
+    // Until Close, the descriptor is still open when a step fails.
+    auto closeAndAbandon = [&](int code, Step step) {
         close(fd);
-        return abandon(*refused);
-    }
-    if (const int code = WriteAll(fd, static_cast<const unsigned char*>(Data), Size)) {
-        close(fd);
-        return abandon(Failed(code, kWrite));
-    }
-    if (const int code = Flush(fd, FileStep::Flush)) {
-        close(fd);
-        return abandon(Failed(code, kFlush));
-    }
-    if (const int code = Close(fd)) return abandon(Failed(code, kClose));
+        return NotReplaced(Path, abandon(code, step));
+    };
+    Step step = Step::KeepAccess;
+    if (const int code = KeepAccess(fd, target, step)) return closeAndAbandon(code, step);
+    if (const int code = WriteAll(fd, static_cast<const unsigned char*>(Data), Size))
+        return closeAndAbandon(code, Step::Write);
+    if (const int code = Flush(fd, FileStep::Flush)) return closeAndAbandon(code, Step::Flush);
+    if (const int code = Close(fd)) return NotReplaced(Path, abandon(code, Step::Close));
+    if (const int code = Rename(tempPath, target.path)) return NotReplaced(Path, abandon(code, Step::Replace));
 
-    int code = FaultAt(FileStep::Replace);
-    if (code == 0 && rename(tempPath.c_str(), target.path.c_str()) != 0) code = errno;
-    if (code != 0) return abandon(Failed(code, kReplace));
-
-    if (const int syncCode = SyncFolder(DirName(target.path)))
-        return {.Ok = true, .Confirmed = false, .Reason = SysErrorMessage(syncCode) + " (" + kSyncFolder + ")"};
-    return {.Ok = true, .Confirmed = true, .Reason = {}};
+    if (const int code = SyncFolder(DirName(target.path)))
+        return Result::Error(UnconfirmedWriteText(Path, Reason(code, Step::SyncFolder)));
+    return Result::Done();
 }

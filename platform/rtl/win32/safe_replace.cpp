@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../file_routines.h"
-#include "../safe_replace.h"
+#include "../safe_replace_text.h"
 #include "fault_point.h"
 #include "long_path.h"
 #include "name_check.h"
@@ -19,11 +19,39 @@ constexpr DWORD kErrorIsFolder = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED, as File
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Where a replace stopped, for the words the user reads.
+enum class Step {
+    CheckPath,
+    CreateTemp,
+    Write,
+    Flush,
+    Close,
+    KeepAccess,
+    Replace,
+    MoveIntoPlace,  // a new file, or one whose old file went away meanwhile
+    FlushReplaced,
+    RemoveBackup,
+};
+
+const char* StepName(Step step) {
+    switch (step) {
+    case Step::CheckPath: return "checking the path";
+    case Step::CreateTemp: return "creating a temporary file in the folder";
+    case Step::Write: return "writing";
+    case Step::Flush: return "flushing to disk";
+    case Step::Close: return "closing";
+    case Step::KeepAccess: return "keeping the file's attributes and access";
+    case Step::Replace: return "replacing the file";
+    case Step::MoveIntoPlace: return "moving the file into place";
+    case Step::FlushReplaced: return "flushing the replaced file to disk";
+    case Step::RemoveBackup: return "removing the backup";
+    }
+    return "";
+}
+
 UnicodeString Words(DWORD code) { return SysErrorMessage(static_cast<int>(code)); }
 UnicodeString Quoted(const std::wstring& path) { return u"\"" + UnicodeString(path.c_str()) + u"\""; }
-
-ReplaceResult Failure(const UnicodeString& reason) { return {false, true, reason}; }
-ReplaceResult Failure(DWORD code, const char* step) { return Failure(Words(code) + " (" + step + ")"); }
+UnicodeString Reason(DWORD code, Step step) { return InStep(Words(code), StepName(step)); }
 
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(win32_path::ForApi(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -241,50 +269,49 @@ DWORD PutBack(const std::wstring& to, const std::wstring& backup) {
     });
 }
 
-struct ReplaceOutcome {
-    DWORD code = 0;         // why the replace failed
-    DWORD restoreCode = 0;  // why the old file could not be put back: it is under the backup name
-    const char* step = "replacing the file";
-};
-
 // One try. ReplaceFileW keeps the old file's streams and security and parks
 // the old file under the backup name until the new one is in; a merge it
 // cannot do fails the replace. A new file is moved in with write-through.
-ReplaceOutcome ReplaceOnce(const Target& target, const Names& names) {
+// `step` says which way it went; a failed way back leaves its code in
+// `restoreCode`, and the old file under the backup name.
+DWORD ReplaceOnce(const Target& target, const Names& names, Step& step, DWORD& restoreCode) {
     const std::wstring to = win32_path::ForApi(target.path), from = win32_path::ForApi(names.temp),
                        backup = win32_path::ForApi(names.backup);
     constexpr DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    auto move = [&]() -> ReplaceOutcome {
+    auto move = [&]() -> DWORD {
+        step = Step::MoveIntoPlace;
         DWORD code = FaultAt(FileStep::Replace);
         if (code == 0) code = TakeAttributes(target, from);
         if (code == 0 && !MoveFileExW(from.c_str(), to.c_str(), moveFlags)) code = GetLastError();
-        return {code, 0, "moving the file into place"};
+        return code;
     };
+    restoreCode = 0;
     if (!target.exists) return move();
 
+    step = Step::Replace;
     DWORD code = FaultAt(FileStep::Replace);
     if (code) HalfDoneBySeam(code, to, backup);
     else code = HeldNow(to);
     if (code == 0) code = TakeAttributes(target, from);
     if (code == 0) {
-        if (ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), 0, nullptr, nullptr)) return {};
+        if (ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), 0, nullptr, nullptr)) return 0;
         code = GetLastError();
     }
-    const DWORD restoreCode = PutBack(target.path, names.backup);
-    if (restoreCode) return {code, restoreCode};
+    restoreCode = PutBack(target.path, names.backup);
+    if (restoreCode) return code;
     // The old file went away meanwhile: a plain move does it.
     if (code == ERROR_FILE_NOT_FOUND && !Exists(target.path)) return move();
-    return {code};
+    return code;
 }
 
-ReplaceOutcome Replace(const Target& target, const Names& names) {
-    ReplaceOutcome outcome;
+DWORD Replace(const Target& target, const Names& names, Step& step, DWORD& restoreCode) {
+    DWORD code = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (attempt > 0) Sleep(100);
-        outcome = ReplaceOnce(target, names);
-        if (outcome.code == 0 || outcome.restoreCode || !HeldByOthers(outcome.code)) break;
+        code = ReplaceOnce(target, names, step, restoreCode);
+        if (code == 0 || restoreCode || !HeldByOthers(code)) break;
     }
-    return outcome;
+    return code;
 }
 
 // ReplaceFileW cannot write through: the new file is flushed under its new name.
@@ -301,58 +328,56 @@ DWORD FlushReplaced(const std::wstring& path) {
 
 }  // namespace
 
-ReplaceResult SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
-    if (Path.IsEmpty()) return Failure("no file name was given (checking the path)");
+Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
+    const char* const checking = StepName(Step::CheckPath);
+    if (Path.IsEmpty()) return NotReplaced(Path, InStep("no file name was given", checking));
     if (const std::wstring problem = win32_name::ProblemWithPath(Path.w_str()); !problem.empty())
-        return Failure(UnicodeString(problem.c_str()) + " (checking the path)");
+        return NotReplaced(Path, InStep(UnicodeString(problem.c_str()), checking));
     Target target;
-    if (const DWORD code = ResolveTarget(Path, target)) return Failure(code, "checking the path");
+    if (const DWORD code = ResolveTarget(Path, target)) return NotReplaced(Path, Reason(code, Step::CheckPath));
 
     Names names;
     HANDLE h = INVALID_HANDLE_VALUE;
-    if (const DWORD code = CreateTemp(target, names, h)) return Failure(code, "creating a temporary file in the folder");
+    if (const DWORD code = CreateTemp(target, names, h)) return NotReplaced(Path, Reason(code, Step::CreateTemp));
 
-    auto abandon = [&](DWORD code, const char* step) {
-        ReplaceResult result = Failure(code, step);
+    // Every failure from here on removes the temporary file, or says where it is left.
+    auto abandon = [&](DWORD code, Step step) {
+        UnicodeString reason = Reason(code, step);
         if (const DWORD left = Remove(names.temp, FileStep::Cleanup))
-            result.Reason += "; the temporary file " + Quoted(names.temp) + " is left: " + Words(left);
-        return result;
+            reason += TempLeftText(UnicodeString(names.temp.c_str()), Words(left));
+        return reason;
     };
-    if (const DWORD code = WriteAll(h, static_cast<const unsigned char*>(Data), Size)) {
+    // Until Close, the handle is still open when a step fails.
+    auto closeAndAbandon = [&](DWORD code, Step step) {
         CloseHandle(h);
-        return abandon(code, "writing");
-    }
-    if (const DWORD code = Flush(h)) {
-        CloseHandle(h);
-        return abandon(code, "flushing to disk");
-    }
-    if (const DWORD code = Close(h)) return abandon(code, "closing");
-    if (const DWORD code = KeepAccess(target, names.temp))
-        return abandon(code, "keeping the file's attributes and access");
+        return NotReplaced(Path, abandon(code, step));
+    };
+    if (const DWORD code = WriteAll(h, static_cast<const unsigned char*>(Data), Size))
+        return closeAndAbandon(code, Step::Write);
+    if (const DWORD code = Flush(h)) return closeAndAbandon(code, Step::Flush);
+    if (const DWORD code = Close(h)) return NotReplaced(Path, abandon(code, Step::Close));
+    if (const DWORD code = KeepAccess(target, names.temp)) return NotReplaced(Path, abandon(code, Step::KeepAccess));
 
-    const ReplaceOutcome outcome = Replace(target, names);
-    if (outcome.code) {
-        ReplaceResult result = abandon(outcome.code, outcome.step);
-        if (outcome.restoreCode)
-            result.Reason += "; the old file could not be put back (" + Words(outcome.restoreCode) +
-                             ") and is now " + Quoted(names.backup);
-        return result;
+    Step step = Step::Replace;
+    DWORD restoreCode = 0;
+    if (const DWORD code = Replace(target, names, step, restoreCode)) {
+        UnicodeString reason = abandon(code, step);
+        if (restoreCode)
+            reason += "; the old file could not be put back (" + Words(restoreCode) + ") and is now " +
+                      Quoted(names.backup);
+        return NotReplaced(Path, reason);
     }
-    if (!target.exists) return {true, true, {}};
+    if (!target.exists) return Result::Done();
 
     // Until it is gone, the old file under its backup name stays out of sight.
     SetFileAttributesW(win32_path::ForApi(names.backup).c_str(),
                        (target.attributes & kKeptAttributes) | FILE_ATTRIBUTE_HIDDEN);
-    ReplaceResult done{true, true, {}};
-    if (const DWORD code = FlushReplaced(target.path)) {
-        done.Confirmed = false;
-        done.Reason = Words(code) + " (flushing the replaced file to disk)";
-    }
+    UnicodeString unconfirmed;
+    if (const DWORD code = FlushReplaced(target.path)) unconfirmed = Reason(code, Step::FlushReplaced);
     if (const DWORD code = Remove(names.backup, FileStep::RemoveBackup)) {
-        done.Confirmed = false;
-        if (!done.Reason.IsEmpty()) done.Reason += "; ";
-        done.Reason += "the old content is left in " + Quoted(names.backup) + ": " + Words(code) +
-                       " (removing the backup)";
+        if (!unconfirmed.IsEmpty()) unconfirmed += "; ";
+        unconfirmed += "the old content is left in " + Quoted(names.backup) + ": " + Reason(code, Step::RemoveBackup);
     }
-    return done;
+    if (unconfirmed.IsEmpty()) return Result::Done();
+    return Result::Error(UnconfirmedWriteText(Path, unconfirmed));
 }

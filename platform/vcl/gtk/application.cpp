@@ -1,8 +1,10 @@
-// Start-up, the event loop and the program's built-in data.
+// The program's main(), start-up, the event loop, text for GTK and the
+// program's built-in data.
 #include <cstdlib>
 
-#include "gtk_backend.h"
+#include "internal.h"
 #include "platform/vcl/embedded_resources.h"
+#include "platform/vcl/program.h"
 
 namespace gtk_backend {
 
@@ -11,36 +13,55 @@ int* keptArgc = nullptr;
 char*** keptArgv = nullptr;
 bool ready = false;
 bool failed = false;
+int modalDepth = 0;
 }  // namespace
 
-void KeepArguments(int* argc, char*** argv) {
-    keptArgc = argc;
-    keptArgv = argv;
+bool Ready() { return ready; }
+
+std::string Shown(const UnicodeString& text) {
+    // ToUtf8 turns the stand-ins for undecodable file name bytes back into those
+    // bytes; GTK would refuse them, so they are shown as U+FFFD.
+    const std::string utf8 = ToUtf8(text);
+    if (g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr)) return utf8;
+    gchar* valid = g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size()));
+    std::string shown(valid);
+    g_free(valid);
+    return shown;
 }
 
-bool Ready() { return ready; }
-int ExitStatus() { return failed ? 1 : 0; }
+ModalScope::ModalScope() { ++modalDepth; }
+ModalScope::~ModalScope() { --modalDepth; }
+bool ModalScope::Active() { return modalDepth > 0; }
 
 }  // namespace gtk_backend
+
+// 1 when the program could not start its window.
+int main(int argc, char** argv) {
+    gtk_backend::keptArgc = &argc;
+    gtk_backend::keptArgv = &argv;
+    const int status = ProgramMain();
+    return status != 0 ? status : gtk_backend::failed ? 1 : 0;
+}
 
 namespace vcl_backend {
 
 void Initialize() {
-    if (gtk_backend::Ready()) return;
+    using namespace gtk_backend;
+    if (ready) return;
     // Every argument is the program's: GTK would take "--display" or "--name"
     // (and the word after it) for itself, even when it is the name of a save.
-    if (gtk_backend::keptArgc && *gtk_backend::keptArgc > 0) {
-        gchar* name = g_path_get_basename((*gtk_backend::keptArgv)[0]);
+    if (keptArgc && *keptArgc > 0) {
+        gchar* name = g_path_get_basename((*keptArgv)[0]);
         g_set_prgname(name);
         g_free(name);
     }
     if (!gtk_init_check(nullptr, nullptr)) {
-        gtk_backend::failed = true;
+        failed = true;
         const char* display = std::getenv("DISPLAY");
         throw Exception(display && *display ? u"cannot open the display " + FromUtf8(display)
                                             : UnicodeString(u"cannot open the display (DISPLAY is not set)"));
     }
-    gtk_backend::ready = true;
+    ready = true;
 }
 
 void Run(TForm& mainForm) {
@@ -60,10 +81,11 @@ void TitleChanged(const UnicodeString& title) {
 std::string_view FindResourceData(std::string_view name) { return EmbeddedResource(name); }
 
 std::vector<UnicodeString> CommandLine() {
+    using namespace gtk_backend;
     std::vector<UnicodeString> line;
-    if (!gtk_backend::keptArgc) return line;
+    if (!keptArgc) return line;
     // FromUtf8 keeps bytes that are not UTF-8, so a name opens the very file it names.
-    for (int i = 0; i < *gtk_backend::keptArgc; ++i) line.push_back(FromUtf8((*gtk_backend::keptArgv)[i]));
+    for (int i = 0; i < *keptArgc; ++i) line.push_back(FromUtf8((*keptArgv)[i]));
     return line;
 }
 

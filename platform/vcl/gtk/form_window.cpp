@@ -1,13 +1,16 @@
-// The form's top-level window: title, border style, position, icon, font, tab order.
+// The form's top-level window: title, border style, position, icon, font, tab
+// order, and the files dropped on it.
+#include <pango/pangocairo.h>
+
 #include <cmath>
 
-#include "gtk_backend.h"
+#include "internal.h"
 
 namespace gtk_backend {
 
 namespace {
 
-// What the window manager may offer for each border style.
+// What the window manager may offer: a dialog's frame has no minimise, maximise or resize.
 struct BorderLook {
     GdkWindowTypeHint hint;
     bool resizable;
@@ -16,23 +19,9 @@ struct BorderLook {
 };
 
 BorderLook LookOf(TFormBorderStyle style) {
-    const int fixedFrame = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
-    switch (style) {
-    case TFormBorderStyle::bsNone:
-        return {GDK_WINDOW_TYPE_HINT_NORMAL, false, GDK_FUNC_MOVE | GDK_FUNC_CLOSE, 0};
-    case TFormBorderStyle::bsSingle:
-        return {GDK_WINDOW_TYPE_HINT_NORMAL, false, GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE,
-                fixedFrame | GDK_DECOR_MINIMIZE};
-    case TFormBorderStyle::bsDialog:
-        return {GDK_WINDOW_TYPE_HINT_DIALOG, false, GDK_FUNC_MOVE | GDK_FUNC_CLOSE, fixedFrame};
-    case TFormBorderStyle::bsToolWindow:
-        return {GDK_WINDOW_TYPE_HINT_UTILITY, false, GDK_FUNC_MOVE | GDK_FUNC_CLOSE, fixedFrame};
-    case TFormBorderStyle::bsSizeToolWin:
-        return {GDK_WINDOW_TYPE_HINT_UTILITY, true, GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_CLOSE,
-                fixedFrame | GDK_DECOR_RESIZEH};
-    case TFormBorderStyle::bsSizeable:
-        break;
-    }
+    if (style == TFormBorderStyle::bsDialog)
+        return {GDK_WINDOW_TYPE_HINT_DIALOG, false, GDK_FUNC_MOVE | GDK_FUNC_CLOSE,
+                GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU};
     return {GDK_WINDOW_TYPE_HINT_NORMAL, true, GDK_FUNC_ALL, GDK_DECOR_ALL};
 }
 
@@ -61,6 +50,56 @@ void SetIcon(GtkWindow* window) {
     g_object_unref(icon);
 }
 
+bool FamilyInstalled(const std::string& family) {
+    PangoFontFamily** families = nullptr;
+    int count = 0;
+    pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i)
+        found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), family.c_str()) == 0;
+    g_free(families);
+    return found;
+}
+
+// The desktop's own font family, from its "gtk-font-name" ("Sans 10").
+std::string DesktopFamily() {
+    gchar* fontName = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &fontName, nullptr);
+    std::string family = "Sans";
+    if (fontName) {
+        PangoFontDescription* description = pango_font_description_from_string(fontName);
+        if (const char* f = pango_font_description_get_family(description); f && *f) family = f;
+        pango_font_description_free(description);
+        g_free(fontName);
+    }
+    return family;
+}
+
+std::string Quoted(const std::string& family) {
+    std::string quoted = "\"";
+    for (char c : family) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// CSS for the form's window: its font, and entries and buttons that keep their
+// designed size (the theme's minimum heights are taller than 21 and 25 px).
+std::string FormCss(const TForm& form, const std::string& widgetName) {
+    const std::string wanted = ToUtf8(form.Font.Name);
+    // Fontconfig would quietly substitute a face of its choosing for a missing one;
+    // the desktop's sans is the better stand-in.
+    const std::string family = !wanted.empty() && FamilyInstalled(wanted) ? wanted : DesktopFamily();
+    const std::string self = "#" + widgetName;
+
+    std::string css = self + " { font-family: " + Quoted(family) +
+                      "; font-size: " + std::to_string(form.Font.PointSize()) + "pt; }\n";
+    css += self + " entry { min-height: 0; padding: 0 3px; }\n";
+    css += self + " button { min-height: 0; min-width: 0; padding: 0 4px; }\n";
+    return css;
+}
+
 }  // namespace
 
 GtkFormPeer::GtkFormPeer(TForm& form)
@@ -83,10 +122,7 @@ GtkFormPeer::GtkFormPeer(TForm& form)
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     SetIcon(GTK_WINDOW(window_));
-    TextChanged();
-    BoundsChanged();
     ApplyBorderStyle();
-    AcceptFilesChanged();
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
     g_signal_connect(window_, "map-event", G_CALLBACK(OnMapped), this);
@@ -109,53 +145,44 @@ void GtkFormPeer::ApplyBorderStyle() {
     GtkWindow* window = Window();
     gtk_window_set_resizable(window, look.resizable);
     gtk_window_set_type_hint(window, look.hint);
-    if (look.decorations == 0) gtk_window_set_decorated(window, FALSE);
     // The Motif hints need the X window, and must be there before it is mapped.
     gtk_widget_realize(window_);
     GdkWindow* native = gtk_widget_get_window(window_);
     gdk_window_set_functions(native, static_cast<GdkWMFunction>(look.functions));
-    if (look.decorations != 0) gdk_window_set_decorations(native, static_cast<GdkWMDecoration>(look.decorations));
+    gdk_window_set_decorations(native, static_cast<GdkWMDecoration>(look.decorations));
 }
 
 int GtkFormPeer::Scaled(int designed) const { return static_cast<int>(std::lround(designed * scale_)); }
 
-void GtkFormPeer::BoundsChanged() {
-    const int width = Scaled(form_.ClientWidth > 0 ? form_.ClientWidth : form_.GetWidth());
-    const int height = Scaled(form_.ClientHeight > 0 ? form_.ClientHeight : form_.GetHeight());
+void GtkFormPeer::SetBounds(int left, int top, int clientWidth, int clientHeight) {
+    const int width = Scaled(clientWidth), height = Scaled(clientHeight);
     // The fixed sets the client area; a window that is not resizable takes its size.
     gtk_widget_set_size_request(fixed_, width, height);
     gtk_window_set_default_size(Window(), width, height);
-    switch (form_.Position) {
-    case TPosition::poDesigned:
-        gtk_window_set_position(Window(), GTK_WIN_POS_NONE);
-        gtk_window_move(Window(), form_.GetLeft(), form_.GetTop());
-        break;
-    case TPosition::poScreenCenter:
-    case TPosition::poDesktopCenter:
-        gtk_window_set_position(Window(), GTK_WIN_POS_CENTER);
-        break;
-    case TPosition::poMainFormCenter:
-    case TPosition::poOwnerFormCenter:
-        gtk_window_set_position(Window(), GTK_WIN_POS_CENTER_ON_PARENT);
-        break;
-    default:
-        gtk_window_set_position(Window(), GTK_WIN_POS_NONE);
-        break;
+    gtk_window_set_position(Window(), GTK_WIN_POS_NONE);
+    if (form_.Position == TPosition::poDesigned) gtk_window_move(Window(), left, top);
+}
+
+void GtkFormPeer::SetText(const UnicodeString& text) { gtk_window_set_title(Window(), Shown(text).c_str()); }
+
+// Shown: OnShow follows once the window is on the screen (see OnMapped).
+void GtkFormPeer::SetVisible(bool visible) {
+    if (!visible) {
+        gtk_widget_hide(window_);
+        return;
     }
+    form_.Closed = false;
+    showPending_ = true;
+    // Shown already: no map event will come.
+    if (gtk_widget_get_mapped(window_)) OnMapped(window_, nullptr, this);
+    gtk_window_present(Window());
 }
 
-void GtkFormPeer::TextChanged() { gtk_window_set_title(Window(), Shown(form_.GetCaption()).c_str()); }
-
-void GtkFormPeer::VisibleChanged() {
-    if (form_.GetVisible()) Show();
-    else gtk_widget_hide(window_);
-}
-
-void GtkFormPeer::Focus() { gtk_window_present(Window()); }
+void GtkFormPeer::SetFocus() { gtk_window_present(Window()); }
 
 void GtkFormPeer::ChildrenCreated() {
     for (TControl* c : form_.Controls())
-        if (auto* label = dynamic_cast<TLabel*>(c)) NameByLabel(*label, WidgetOf(label));
+        if (auto* label = dynamic_cast<TLabel*>(c)) NameByLabel(*label, label->GetCaption());
     ApplyTabOrder();
 }
 
@@ -174,14 +201,6 @@ void GtkFormPeer::ApplyTabOrder() {
         if (GtkWidget* first = WidgetOf(tabList.front())) gtk_widget_grab_focus(first);
 }
 
-void GtkFormPeer::Show() {
-    form_.Closed = false;
-    showPending_ = true;
-    // Shown already: no map event will come.
-    if (gtk_widget_get_mapped(window_)) OnMapped(window_, nullptr, this);
-    gtk_window_present(Window());
-}
-
 // OnShow waits for the window to be on the screen, and then for the idle time
 // after its first drawing, so that what the handler shows comes over it.
 gboolean GtkFormPeer::OnMapped(GtkWidget*, GdkEvent*, gpointer self) {
@@ -196,12 +215,12 @@ gboolean GtkFormPeer::OnMapped(GtkWidget*, GdkEvent*, gpointer self) {
 gboolean GtkFormPeer::OnShownIdle(gpointer self) {
     auto* peer = static_cast<GtkFormPeer*>(self);
     peer->shownIdle_ = 0;
-    Guarded([peer] { peer->form_.Shown(); });
+    peer->form_.Shown();
     return G_SOURCE_REMOVE;
 }
 
-void GtkFormPeer::AcceptFilesChanged() {
-    if (!form_.AcceptsFiles()) {
+void GtkFormPeer::SetAcceptFiles(bool accept) {
+    if (!accept) {
         gtk_drag_dest_unset(window_);
         return;
     }
@@ -231,7 +250,7 @@ UnicodeString DroppedName(const char* uri) {
 // message does not keep the file manager waiting for the drop to end.
 void GtkFormPeer::OnDropReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
                                  gpointer self) {
-    Guarded([self, data] {
+    DispatchEvent([self, data] {
         auto* peer = static_cast<GtkFormPeer*>(self);
         // Under a modal dialog, or while the last drop is still to be opened, the window takes none.
         if (ModalScope::Active() || peer->droppedIdle_) return;
@@ -249,29 +268,23 @@ gboolean GtkFormPeer::OnDroppedIdle(gpointer self) {
     peer->droppedIdle_ = 0;
     const std::vector<UnicodeString> files = std::move(peer->dropped_);
     peer->dropped_.clear();
-    Guarded([peer, &files] { peer->form_.FilesDropped(files); });
+    peer->form_.FilesDropped(files);
     return G_SOURCE_REMOVE;
 }
 
 gboolean GtkFormPeer::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
     // A window under a modal dialog stays, as it would on Windows.
     if (ModalScope::Active()) return TRUE;
-    Guarded([self] {
-        auto* peer = static_cast<GtkFormPeer*>(self);
-        peer->form_.Closed = true;
-        gtk_widget_hide(peer->window_);
-        if (Application && &peer->form_ == Application->MainForm && gtk_main_level() > 0)
-            gtk_main_quit();
-    });
+    auto* peer = static_cast<GtkFormPeer*>(self);
+    peer->form_.Closed = true;
+    gtk_widget_hide(peer->window_);
+    if (Application && &peer->form_ == Application->MainForm && gtk_main_level() > 0) gtk_main_quit();
     return TRUE;
 }
 
 void GtkFormPeer::OnDestroy(GtkWidget*, gpointer self) {
-    Guarded([self] {
-        auto* peer = static_cast<GtkFormPeer*>(self);
-        peer->form_.Closed = true;
-        if (gtk_main_level() > 0) gtk_main_quit();
-    });
+    static_cast<GtkFormPeer*>(self)->form_.Closed = true;
+    if (gtk_main_level() > 0) gtk_main_quit();
 }
 
 GtkWindow* WindowOf(const TForm* form) {

@@ -8,7 +8,7 @@
 
 namespace null_backend {
 std::vector<ShownBox> shown;
-std::deque<int> answers;
+std::deque<MessageAnswer> answers;
 std::deque<std::optional<UnicodeString>> picks;
 int runs = 0;
 bool withoutResources = false;
@@ -17,11 +17,18 @@ std::vector<UnicodeString> arguments;
 
 namespace {
 
-// No widget: a control's own state is all there is.
+// No widget; a box keeps its text as a widget would, so that it has one owner here too.
 class NullPeer : public FormPeer {
 public:
+    void SetBounds(int, int, int, int) override {}
+    void SetText(const UnicodeString& text) override { text_ = text; }
+    void SetVisible(bool) override {}
+    UnicodeString GetText() const override { return text_; }
     void ChildrenCreated() override {}
-    void Show() override {}
+    void SetAcceptFiles(bool) override {}
+
+private:
+    UnicodeString text_;
 };
 
 }  // namespace
@@ -38,13 +45,14 @@ std::unique_ptr<ControlPeer> CreateImagePeer(TImage&, FormPeer&) { return std::m
 // No window to wait for: it is "shown" as soon as the loop would start.
 void Run(TForm& mainForm) {
     ++null_backend::runs;
+    mainForm.Show();
     mainForm.Shown();
 }
 
-int ShowMessageBox(TForm*, const UnicodeString& text, const UnicodeString& caption, int flags) {
+MessageAnswer ShowMessageBox(TForm*, const UnicodeString& text, const UnicodeString& caption, MessageFlags flags) {
     null_backend::shown.push_back({text, caption, flags});
-    if (null_backend::answers.empty()) return IDOK;
-    const int answer = null_backend::answers.front();
+    if (null_backend::answers.empty()) return MessageAnswer::Ok;
+    const MessageAnswer answer = null_backend::answers.front();
     null_backend::answers.pop_front();
     return answer;
 }

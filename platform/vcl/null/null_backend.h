@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "platform/vcl/backend.h"
+#include "platform/vcl/message_flags.h"
 
 namespace null_backend {
 
 struct ShownBox {
     UnicodeString text, caption;
-    int flags;
+    MessageFlags flags;
 };
 
 extern std::vector<ShownBox> shown;             // every message box, in order
-extern std::deque<int> answers;                 // results for boxes; IDOK when empty
+extern std::deque<MessageAnswer> answers;       // results for boxes; OK when empty
 extern std::deque<std::optional<UnicodeString>> picks;  // nullopt: dialog cancelled
 extern int runs;                                // times Run was called
 extern bool withoutResources;                   // the program's stored data is missing

@@ -1,38 +1,41 @@
+// The form's top-level window: its frame and client size at the monitor's DPI,
+// the font, the tab order, button clicks and dropped files.
 #include <algorithm>
 
-#include "win32_backend.h"
+#include "internal.h"
 
 namespace win32_backend {
 
 namespace {
 
+// Per-window DPI arrived with Windows 10; older systems have one DPI for all.
+template <class Fn>
+Fn User32Function(const char* name) {
+    return SystemFunction<Fn>(L"user32.dll", name);
+}
+
+RECT FrameForClient(int width, int height, DWORD style, DWORD exStyle, UINT dpi) {
+    using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = User32Function<AdjustFn>("AdjustWindowRectExForDpi");
+    RECT r{0, 0, Scaled(width, dpi), Scaled(height, dpi)};
+    if (adjustForDpi) adjustForDpi(&r, style, FALSE, exStyle, dpi);
+    else AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    return r;
+}
+
 constexpr wchar_t kFormClass[] = L"SorvantaForm";
-// Posted by Show: the window is on the screen and painted, and the loop runs.
+// Posted once the window shows: it is on the screen and painted, and the loop runs.
 constexpr UINT kShownMessage = WM_APP + 1;
 
 struct FrameStyle {
     DWORD style, exStyle;
 };
 
+// A dialog's frame: a caption with a close button, no minimise, maximise or resize.
 FrameStyle StyleFor(TFormBorderStyle border) {
-    constexpr DWORD caption = WS_CAPTION | WS_SYSMENU;
-    switch (border) {
-    case TFormBorderStyle::bsNone: return {WS_POPUP, 0};
-    case TFormBorderStyle::bsSingle: return {caption | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0};
-    case TFormBorderStyle::bsDialog: return {caption, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE};
-    case TFormBorderStyle::bsToolWindow: return {caption, WS_EX_TOOLWINDOW};
-    case TFormBorderStyle::bsSizeToolWin: return {caption | WS_THICKFRAME, WS_EX_TOOLWINDOW};
-    case TFormBorderStyle::bsSizeable: break;
-    }
+    if (border == TFormBorderStyle::bsDialog) return {WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE};
     return {WS_OVERLAPPEDWINDOW, 0};
 }
-
-bool Centered(TPosition p) {
-    return p == TPosition::poScreenCenter || p == TPosition::poDesktopCenter || p == TPosition::poMainFormCenter ||
-           p == TPosition::poOwnerFormCenter;
-}
-
-bool DesignedPlace(TPosition p) { return p == TPosition::poDesigned || p == TPosition::poDefaultSizeOnly; }
 
 void RegisterFormClass(WNDPROC proc) {
     static bool done = false;
@@ -54,21 +57,34 @@ void RegisterFormClass(WNDPROC proc) {
 
 }  // namespace
 
+UINT DpiOf(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = User32Function<GetDpiForWindowFn>("GetDpiForWindow");
+    if (getDpiForWindow && window)
+        if (const UINT dpi = getDpiForWindow(window)) return dpi;
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+HWND WindowOf(const TForm* form) {
+    auto* peer = form ? static_cast<FormWindow*>(form->GetFormPeer()) : nullptr;
+    return peer ? peer->Handle() : nullptr;
+}
+
 FormWindow::FormWindow(TForm& form) : form_(form) {
     RegisterFormClass(&FormWindow::Proc);
     const FrameStyle frame = StyleFor(form.BorderStyle);
     style_ = frame.style | WS_CLIPCHILDREN;
     exStyle_ = frame.exStyle | WS_EX_CONTROLPARENT;
-    const bool designed = DesignedPlace(form.Position);
-    // Made hidden at its place first: its DPI, and so its size, follows from the monitor it is on.
-    hwnd_ = CreateWindowExW(exStyle_, kFormClass, form.GetCaption().w_str(), style_,
-                            designed ? form.GetLeft() : CW_USEDEFAULT, designed ? form.GetTop() : CW_USEDEFAULT,
-                            100, 100, nullptr, nullptr, Instance(), this);
+    // Made hidden; SetBounds puts it in its place, and its DPI, and so its size,
+    // follows from the monitor it is then on.
+    hwnd_ = CreateWindowExW(exStyle_, kFormClass, L"", style_, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr,
+                            nullptr, Instance(), this);
     if (!hwnd_) throw Exception(u"Cannot create the window: " + SysErrorMessage(static_cast<int>(GetLastError())));
     dpi_ = DpiOf(hwnd_);
     MakeFont();
-    PlaceFrame();
-    AcceptFilesChanged();
 }
 
 FormWindow::~FormWindow() {
@@ -81,12 +97,9 @@ FormWindow::~FormWindow() {
 
 void FormWindow::MakeFont() {
     const TFont& f = form_.Font;
-    auto has = [&](TFontStyle s) { return std::find(f.Style.begin(), f.Style.end(), s) != f.Style.end(); };
-    const HFONT font =
-        CreateFontW(Scaled(f.Height, dpi_), 0, 0, 0, has(TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL,
-                    has(TFontStyle::fsItalic), has(TFontStyle::fsUnderline), has(TFontStyle::fsStrikeOut),
-                    static_cast<BYTE>(f.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                    DEFAULT_PITCH | FF_DONTCARE, f.Name.w_str());
+    const HFONT font = CreateFontW(Scaled(f.Height, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE, f.Name.w_str());
     if (!font) return;  // the system font stays
     if (font_) DeleteObject(font_);
     font_ = font;
@@ -95,28 +108,28 @@ void FormWindow::MakeFont() {
 // The client area is what the form describes; the frame is whatever this
 // system's caption and borders need around it at this DPI.
 void FormWindow::PlaceFrame() {
-    RECT frame;
-    if (form_.ClientWidth > 0 && form_.ClientHeight > 0) {
-        frame = FrameForClient(form_.ClientWidth, form_.ClientHeight, style_, exStyle_, dpi_);
-    } else {
-        frame = {0, 0, Scaled(std::max(form_.GetWidth(), 1), dpi_), Scaled(std::max(form_.GetHeight(), 1), dpi_)};
+    const RECT frame = FrameForClient(std::max(clientWidth_, 1), std::max(clientHeight_, 1), style_, exStyle_, dpi_);
+    const bool designed = form_.Position == TPosition::poDesigned;
+    SetWindowPos(hwnd_, nullptr, left_, top_, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (designed ? 0 : SWP_NOMOVE));
+}
+
+void FormWindow::SetBounds(int left, int top, int clientWidth, int clientHeight) {
+    left_ = left;
+    top_ = top;
+    clientWidth_ = clientWidth;
+    clientHeight_ = clientHeight;
+    if (!hwnd_) return;
+    if (form_.Position == TPosition::poDesigned) {
+        // First to its place: the monitor there gives the DPI it is sized for.
+        SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+        if (const UINT dpi = DpiOf(hwnd_); dpi != dpi_) {
+            dpi_ = dpi;
+            MakeFont();
+            for (ChildPeer* c : children_) c->Relayout();
+        }
     }
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-    int x = 0, y = 0;
-    if (Centered(form_.Position)) {
-        MONITORINFO mi{};
-        mi.cbSize = sizeof mi;
-        GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &mi);
-        x = (mi.rcWork.left + mi.rcWork.right - width) / 2;
-        y = (mi.rcWork.top + mi.rcWork.bottom - height) / 2;
-    } else if (DesignedPlace(form_.Position)) {
-        x = form_.GetLeft();
-        y = form_.GetTop();
-    } else {
-        flags |= SWP_NOMOVE;
-    }
-    SetWindowPos(hwnd_, nullptr, x, y, width, height, flags);
+    PlaceFrame();
 }
 
 void FormWindow::Remove(ChildPeer* child) { std::erase(children_, child); }
@@ -156,46 +169,52 @@ void FormWindow::ChildrenCreated() {
             if (!focus_ && &p->Control() == w) focus_ = p->Handle();
 }
 
-void FormWindow::Show() {
+void FormWindow::SetVisible(bool visible) {
     if (!hwnd_) return;
+    if (!visible) {
+        ShowWindow(hwnd_, SW_HIDE);
+        return;
+    }
     ShowWindow(hwnd_, ShowCommand());
     UpdateWindow(hwnd_);
-    if (focus_ && GetActiveWindow() == hwnd_) SetFocus(focus_);
+    if (focus_ && GetActiveWindow() == hwnd_) ::SetFocus(focus_);
     PostMessageW(hwnd_, kShownMessage, 0, 0);
 }
 
 // Files dropped on the window or on any control of it (edit boxes take none).
-void FormWindow::AcceptFilesChanged() {
-    if (hwnd_) DragAcceptFiles(hwnd_, form_.AcceptsFiles() ? TRUE : FALSE);
+// The style is all the shell's DragAcceptFiles would set.
+void FormWindow::SetAcceptFiles(bool accept) {
+    if (!hwnd_) return;
+    const LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
+    SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, accept ? style | WS_EX_ACCEPTFILES : style & ~LONG_PTR{WS_EX_ACCEPTFILES});
 }
 
 void FormWindow::OnDropFiles(HDROP drop) {
+    using QueryFn = UINT(WINAPI*)(HDROP, UINT, LPWSTR, UINT);
+    using FinishFn = void(WINAPI*)(HDROP);
+    static const auto query = SystemFunction<QueryFn>(L"shell32.dll", "DragQueryFileW");
+    static const auto finish = SystemFunction<FinishFn>(L"shell32.dll", "DragFinish");
     std::vector<UnicodeString> files;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring name(length + 1, L'\0');
-        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
-        files.emplace_back(name.c_str());
-    }
-    DragFinish(drop);
+    DispatchEvent([&] {
+        if (!query) throw Exception(u"Cannot read the dropped files: " + SysErrorMessage(static_cast<int>(GetLastError())));
+        const UINT count = query(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            const UINT length = query(drop, i, nullptr, 0);
+            std::wstring name(length + 1, L'\0');
+            name.resize(query(drop, i, name.data(), length + 1));
+            files.emplace_back(name.c_str());
+        }
+    });
+    if (finish) finish(drop);
     // A modal box disables its owner; the drop waits for nothing and is let go.
     if (IsWindowEnabled(hwnd_)) form_.FilesDropped(files);
 }
 
-void FormWindow::BoundsChanged() {
-    if (hwnd_) PlaceFrame();
+void FormWindow::SetText(const UnicodeString& text) {
+    if (hwnd_) SetWindowTextW(hwnd_, text.w_str());
 }
 
-void FormWindow::TextChanged() {
-    if (hwnd_) SetWindowTextW(hwnd_, form_.GetCaption().w_str());
-}
-
-void FormWindow::VisibleChanged() {
-    if (hwnd_) ShowWindow(hwnd_, form_.GetVisible() ? SW_SHOW : SW_HIDE);
-}
-
-void FormWindow::Focus() {
+void FormWindow::SetFocus() {
     if (hwnd_) SetActiveWindow(hwnd_);
 }
 
@@ -206,22 +225,10 @@ void FormWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
             if (ChildPeer* child = ChildOf(control)) child->Clicked();
         return;
     }
-    // Enter and Esc, as IsDialogMessage reports them: Enter presses the focused
-    // button, else the form's Default one; Esc presses the Cancel one.
-    const WORD id = LOWORD(wParam);
-    if (id != IDOK && id != IDCANCEL) return;
-    const HWND focused = GetFocus();
-    TButton* target = nullptr;
-    for (ChildPeer* c : children_) {
-        auto* button = dynamic_cast<TButton*>(&c->Control());
-        if (!button) continue;
-        if (id == IDOK && c->Handle() == focused) {
-            target = button;
-            break;
-        }
-        if (!target && (id == IDOK ? button->Default : button->Cancel)) target = button;
-    }
-    if (target) target->Click();
+    // Enter, as IsDialogMessage reports it for a form that has no default button:
+    // it presses the focused button, as on a dialog; Esc (IDCANCEL) presses nothing.
+    if (LOWORD(wParam) != IDOK) return;
+    if (ChildPeer* child = ChildOf(GetFocus())) child->Clicked();
 }
 
 void FormWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
@@ -251,12 +258,12 @@ LRESULT FormWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         }
         if (focus_ && !HIWORD(wParam)) {
-            SetFocus(focus_);
+            ::SetFocus(focus_);
             return 0;
         }
         break;
     case WM_SETFOCUS:
-        if (focus_) SetFocus(focus_);
+        if (focus_) ::SetFocus(focus_);
         return 0;
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
@@ -285,7 +292,13 @@ LRESULT CALLBACK FormWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     }
     auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return Guarded([&] { return self->OnMessage(msg, wParam, lParam); });
+    return self->OnMessage(msg, wParam, lParam);
 }
 
 }  // namespace win32_backend
+
+namespace vcl_backend {
+
+std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) { return std::make_unique<win32_backend::FormWindow>(form); }
+
+}  // namespace vcl_backend

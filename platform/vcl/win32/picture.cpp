@@ -1,7 +1,7 @@
 // TImage: the stored GIF, decoded by gif_layout (no codec, no COM on the way to
 // the window). We put each frame on the GIF's logical screen as its disposal
 // says, once, and a timer shows the next one after that frame's delay.
-#include "win32_backend.h"
+#include "internal.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,9 +66,10 @@ Animation Compose(const std::vector<std::uint8_t>& gif) {
 class PicturePeer : public ChildPeer {
 public:
     PicturePeer(TImage& image, FormWindow& form)
-        : ChildPeer(image, form, kPictureClass, 0, 0), image_(image), anim_(Compose(image.Picture.Data)) {
+        : ChildPeer(image, form, RegisteredClass(), 0, 0),
+          autoSize_(image.AutoSize),
+          anim_(Compose(image.Picture.Data)) {
         SetWindowLongPtrW(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        Relayout();
         StartTimer();
     }
     ~PicturePeer() override {
@@ -81,21 +82,19 @@ public:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* self = reinterpret_cast<PicturePeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-        return Guarded([&]() -> LRESULT {
-            switch (msg) {
-            case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
-            case WM_PAINT: self->Paint(); return 0;
-            case WM_TIMER:
-                if (wParam == kFrameTimer) self->NextFrame();
-                return 0;
-            }
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        });
+        switch (msg) {
+        case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
+        case WM_PAINT: self->Paint(); return 0;
+        case WM_TIMER:
+            if (wParam == kFrameTimer) self->NextFrame();
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 
 protected:
     SIZE PixelSize() const override {
-        if (!image_.AutoSize || anim_.frames.empty()) return ChildPeer::PixelSize();
+        if (!autoSize_ || anim_.frames.empty()) return ChildPeer::PixelSize();
         return {Scaled(anim_.width, form_.Dpi()), Scaled(anim_.height, form_.Dpi())};
     }
 
@@ -111,8 +110,25 @@ private:
         StartTimer();
     }
 
+    static const wchar_t* RegisteredClass() {
+        static const bool registered = [] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = &PicturePeer::Proc;
+            wc.hInstance = Instance();
+            wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+            wc.lpszClassName = kPictureClass;
+            return RegisterClassExW(&wc) != 0;
+        }();
+        if (!registered)
+            throw Exception(u"Cannot register the picture's window class: " +
+                            SysErrorMessage(static_cast<int>(GetLastError())));
+        return kPictureClass;
+    }
+
     // The frame over the form's face colour, then stretched to the control
-    // (nearest pixel: the picture is pixel art).
+    // (nearest pixel: the picture is pixel art). Painting allocates nothing, so
+    // it cannot fail: the frame is blended into a buffer made with the picture.
     void Paint() {
         PAINTSTRUCT ps;
         const HDC dc = BeginPaint(Handle(), &ps);
@@ -124,8 +140,9 @@ private:
         if (anim_.frames.empty()) {
             FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
         } else {
-            Pixels shown(anim_.frames[frame_]);
-            for (std::uint32_t& p : shown) p = Over(p, background);
+            Pixels& shown = shown_;
+            const Pixels& frame = anim_.frames[frame_];
+            for (std::size_t i = 0; i < frame.size(); ++i) shown[i] = Over(frame[i], background);
             BITMAPINFO bi{};
             bi.bmiHeader = {sizeof(BITMAPINFOHEADER), anim_.width, -anim_.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
             SetStretchBltMode(dc, COLORONCOLOR);
@@ -135,25 +152,20 @@ private:
         EndPaint(Handle(), &ps);
     }
 
-    TImage& image_;
+    bool autoSize_;
     Animation anim_;
+    Pixels shown_ = Pixels(anim_.frames.empty() ? 0 : anim_.frames.front().size());
     std::size_t frame_ = 0;
 };
 
 }  // namespace
 
-void StartPictures() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &PicturePeer::Proc;
-    wc.hInstance = Instance();
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    wc.lpszClassName = kPictureClass;
-    RegisterClassExW(&wc);
-}
-
-std::unique_ptr<ControlPeer> MakePicture(TImage& image, FormWindow& form) {
-    return std::make_unique<PicturePeer>(image, form);
-}
-
 }  // namespace win32_backend
+
+namespace vcl_backend {
+
+std::unique_ptr<ControlPeer> CreateImagePeer(TImage& image, FormPeer& form) {
+    return std::make_unique<win32_backend::PicturePeer>(image, static_cast<win32_backend::FormWindow&>(form));
+}
+
+}  // namespace vcl_backend

@@ -111,11 +111,11 @@ DWORD writeOpenWhileRead = 0;
 class CheckingView : public ScriptedView {
 public:
     bool freeWhenShown = false;
-    void ShowMessage(const UnicodeString& text) override {
+    void Tell(const Result& result) override {
         const HANDLE h = CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         freeWhenShown = h != INVALID_HANDLE_VALUE;
         if (freeWhenShown) CloseHandle(h);
-        ScriptedView::ShowMessage(text);
+        ScriptedView::Tell(result);
     }
 };
 

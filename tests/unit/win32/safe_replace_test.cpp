@@ -10,11 +10,15 @@ namespace {
 const Bytes kOld = "old content";
 const Bytes kNew = Pattern(300000, 3);
 
-ReplaceResult Replace(const std::wstring& path, const Bytes& bytes = kNew) {
+Result Replace(const std::wstring& path, const Bytes& bytes = kNew) {
     return SafeReplace(UnicodeString(path.c_str()), bytes.data(), bytes.size());
 }
 
-std::string Reason(const ReplaceResult& r) { return ToUtf8(r.Reason); }
+// What a replace tells the user, with its level: "" for a confirmed write.
+std::string Told(const Result& r) { return (r.Failed() ? "error: " : "") + ToUtf8(r.Text); }
+std::string CannotWrite(const std::wstring& path, const std::wstring& reason) {
+    return "error: Cannot write \"" + Narrow(path) + "\": " + Narrow(reason);
+}
 std::wstring Words(DWORD code) { return Wide(SysErrorMessage(static_cast<int>(code))); }
 
 // The temporary file beside `target` while the replace runs.
@@ -26,9 +30,7 @@ std::wstring TempBeside(const std::wstring& folder, const std::wstring& name) {
 
 TEST(Win32SafeReplaceTest, NewFileIsWrittenWholeAndNothingElseIsLeft) {
     TempFolder dir;
-    const ReplaceResult r = Replace(dir / L"new.chang");
-    ASSERT_TRUE(r.Ok) << Reason(r);
-    EXPECT_TRUE(r.Confirmed) << Reason(r);
+    ASSERT_EQ(Told(Replace(dir / L"new.chang")), "");
     EXPECT_EQ(ReadFileBytes(dir / L"new.chang"), kNew);
     EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"new.chang"});
 }
@@ -66,12 +68,12 @@ TEST_P(Win32SafeReplaceHiddenTest, OldFileStaysUntilTheReplaceAndLendsItsAttribu
         SetFileAttributesW(path.c_str(), GetParam().oldHidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
     }
     seen = {*dir, L"out.chang", {}, {}, 0};
-    ReplaceResult r;
+    Result r;
     {
         const Faults observing({}, &Observe);
         r = Replace(path);
     }
-    ASSERT_TRUE(r.Ok) << Reason(r);
+    ASSERT_EQ(Told(r), "");
     EXPECT_EQ(seen.target, GetParam().oldExists ? kOld : "<missing>") << "the old file changed before the replace";
     EXPECT_EQ(seen.temp, kNew) << "the temporary file was not complete before the replace";
     ASSERT_NE(seen.tempAttributes, INVALID_FILE_ATTRIBUTES);
@@ -91,9 +93,9 @@ TEST(Win32SafeReplaceTest, RelativeNameIsWrittenInTheCurrentFolder) {
     wchar_t before[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, before);
     SetCurrentDirectoryW((*dir).c_str());
-    const ReplaceResult r = Replace(L"rel.chang");
+    const Result r = Replace(L"rel.chang");
     SetCurrentDirectoryW(before);
-    EXPECT_TRUE(r.Ok) << Reason(r);
+    EXPECT_EQ(Told(r), "");
     EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"rel.chang"});
 }
 
@@ -134,14 +136,13 @@ TEST(Win32SafeReplaceTest, TargetsThatAreNotWritableFilesAreRefused) {
          L"\"what?.chang\": a file name cannot contain < > \" | ? * or control characters (checking the path)"},
     };
     for (const auto& row : rows) {
-        ReplaceResult r;
+        Result r;
         {
             const Faults counting({});
             r = Replace(row.path);
             EXPECT_EQ(Faults::Asked(FileStep::Replace), 0) << Narrow(row.path);
         }
-        EXPECT_FALSE(r.Ok) << Narrow(row.path);
-        EXPECT_EQ(Reason(r), Narrow(row.reason)) << Narrow(row.path);
+        EXPECT_EQ(Told(r), CannotWrite(row.path, row.reason)) << Narrow(row.path);
     }
     EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"folder", L"locked.chang", L"save.sav"}));
     EXPECT_TRUE(TempFolder::EntriesOf(dir / L"folder").empty());
@@ -155,10 +156,9 @@ TEST(Win32SafeReplaceTest, TargetAnotherProcessHoldsIsReportedAndStays) {
     WriteFileBytes(dir / L"out.chang", kOld);
     OtherProcessHolding other(dir / L"out.chang");
     ASSERT_TRUE(other.Started()) << "the other process did not start holding the file";
-    const ReplaceResult r = Replace(dir / L"out.chang");
+    const Result r = Replace(dir / L"out.chang");
     other.Release();
-    EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(Reason(r), "The file is in use by another program (replacing the file)");
+    EXPECT_EQ(Told(r), CannotWrite(dir / L"out.chang", L"The file is in use by another program (replacing the file)"));
     EXPECT_EQ(ReadFileBytes(dir / L"out.chang"), kOld);
     EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"});
 }
@@ -169,8 +169,7 @@ TEST(Win32SafeReplaceTest, NamesBeyondAscii) {
     CreateDirectoryW(sub.c_str(), nullptr);
     const std::wstring path = sub + L"\\save \u2713 \U0001F3AE.sav";
     for (const Bytes& bytes : {kOld, kNew}) {  // new, then replaced
-        const ReplaceResult r = Replace(path, bytes);
-        EXPECT_TRUE(r.Ok) << Reason(r);
+        EXPECT_EQ(Told(Replace(path, bytes)), "");
     }
     EXPECT_TRUE(FileExists(path.c_str()));
     const THandle h = FileOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
@@ -187,7 +186,7 @@ TEST(Win32SafeReplaceTest, TemporaryNameIsNotCutInsideASurrogatePair) {
     WriteFileBytes(dir / name, kOld);
     seen = {*dir, name, {}, {}, 0};
     std::wstring temp;
-    ReplaceResult r;
+    Result r;
     {
         const Faults observing({}, [](FileStep step) {
             if (step == FileStep::Replace)
@@ -196,7 +195,7 @@ TEST(Win32SafeReplaceTest, TemporaryNameIsNotCutInsideASurrogatePair) {
         });
         r = Replace(dir / name);
     }
-    ASSERT_TRUE(r.Ok) << Reason(r);
+    ASSERT_EQ(Told(r), "");
     const std::wstring tempName = seen.name;
     ASSERT_TRUE(tempName.starts_with(L"." + std::wstring(199, L'a') + L".")) << Narrow(tempName);
     for (wchar_t c : tempName.substr(201, tempName.size() - 205)) EXPECT_TRUE(c >= L'0' && c <= L'9') << Narrow(tempName);
@@ -213,8 +212,7 @@ TEST(Win32SafeReplaceTest, PathsLongerThanMaxPath) {
     }
     const std::wstring path = deep + L"\\a save with a long name.chang";
     for (const Bytes& bytes : {kOld, kNew}) {  // new, then replaced
-        const ReplaceResult r = Replace(path, bytes);
-        EXPECT_TRUE(r.Ok) << Reason(r);
+        EXPECT_EQ(Told(Replace(path, bytes)), "");
     }
     EXPECT_TRUE(FileExists(path.c_str()));
     const THandle h = FileOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);

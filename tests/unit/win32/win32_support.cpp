@@ -199,8 +199,7 @@ int Crash(int argc, wchar_t** argv) {
     }
     const Faults faults(p);
     const Bytes bytes = Pattern(std::wcstoul(argv[3], nullptr, 10), static_cast<unsigned>(std::wcstoul(argv[4], nullptr, 10)));
-    const ReplaceResult r = SafeReplace(UnicodeString(argv[2]), bytes.data(), bytes.size());
-    return r.Ok ? 0 : 1;
+    return SafeReplace(UnicodeString(argv[2]), bytes.data(), bytes.size()).Failed() ? 1 : 0;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/vcl/backend.h"
@@ -12,28 +11,14 @@
 
 namespace gtk_backend {
 
-// main() hands over its arguments, for ParamStr.
-void KeepArguments(int* argc, char*** argv);
+// application.cpp ---------------------------------------------------------------
+
 // Whether gtk_init succeeded; false before Initialize or without a display.
 bool Ready();
-// 1 when the program could not start its window, for main's exit status.
-int ExitStatus();
 
 // Text for GTK: UTF-8, with bytes that are not UTF-8 shown as U+FFFD, since
 // GTK must never get invalid UTF-8.
 std::string Shown(const UnicodeString& text);
-
-// No C++ exception may unwind through GTK's C frames: callbacks run their body
-// through this, and whatever escapes is reported like any event's failure.
-void ReportEscaped() noexcept;
-template <class F>
-void Guarded(F&& body) noexcept {
-    try {
-        std::forward<F>(body)();
-    } catch (...) {
-        ReportEscaped();
-    }
-}
 
 // While a modal dialog runs, the windows under it ignore attempts to close them.
 class ModalScope {
@@ -45,6 +30,8 @@ public:
     static bool Active();
 };
 
+// form_window.cpp ---------------------------------------------------------------
+
 // The form's window and the GtkFixed its controls sit on.
 class GtkFormPeer : public FormPeer {
 public:
@@ -53,13 +40,12 @@ public:
     GtkFormPeer(const GtkFormPeer&) = delete;
     GtkFormPeer& operator=(const GtkFormPeer&) = delete;
 
+    void SetBounds(int left, int top, int clientWidth, int clientHeight) override;
+    void SetText(const UnicodeString& text) override;
+    void SetVisible(bool visible) override;
+    void SetFocus() override;
     void ChildrenCreated() override;
-    void Show() override;
-    void BoundsChanged() override;
-    void TextChanged() override;
-    void VisibleChanged() override;
-    void Focus() override;
-    void AcceptFilesChanged() override;
+    void SetAcceptFiles(bool accept) override;
 
     GtkWindow* Window() const { return GTK_WINDOW(window_); }
     GtkFixed* Fixed() const { return GTK_FIXED(fixed_); }
@@ -94,40 +80,37 @@ private:
 GtkWindow* WindowOf(const TForm* form);
 GtkFormPeer& AsGtkPeer(FormPeer& form);
 
-// CSS for the form's window: its font, and controls that keep their designed size.
-std::string FormCss(const TForm& form, const std::string& widgetName);
+// controls.cpp ------------------------------------------------------------------
 
-// A control's widget on the form's GtkFixed, placed and sized from the control.
+// A control's widget on the form's GtkFixed, placed and sized in designed pixels.
 class WidgetPeer : public ControlPeer {
 public:
-    WidgetPeer(TControl& control, GtkFormPeer& form, GtkWidget* widget);
+    // fixedSize false: the widget takes its natural size (AutoSize).
+    WidgetPeer(GtkFormPeer& form, GtkWidget* widget, bool fixedSize);
     ~WidgetPeer() override;
     WidgetPeer(const WidgetPeer&) = delete;
     WidgetPeer& operator=(const WidgetPeer&) = delete;
 
-    void BoundsChanged() override;
-    void VisibleChanged() override;
-    void Focus() override;
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetText(const UnicodeString&) override {}
+    void SetVisible(bool visible) override;
+    void SetFocus() override;
     GtkWidget* Widget() const { return widget_; }
 
 protected:
-    // For the end of each peer's constructor: a virtual call made from this
-    // class's own constructor would not reach the peer's FixedSize.
-    void ApplyState();
-    // False: the widget takes its natural size (AutoSize).
-    virtual bool FixedSize() const { return true; }
-    TControl& control_;
     GtkFormPeer& form_;
     GtkWidget* widget_;
+    bool fixedSize_;
 };
 
 // The widget of a control, or null when it has none.
 GtkWidget* WidgetOf(const TControl* control);
-// Names the box a label points to (FocusControl) after the label.
-void NameByLabel(const TLabel& label, GtkWidget* labelWidget);
+// Names the box a label points to (FocusControl) after the label's caption.
+void NameByLabel(const TLabel& label, const UnicodeString& caption);
 
-// Pictures from bytes held in the program; throw Exception when they cannot be read.
-GdkPixbufAnimation* LoadAnimation(const void* data, std::size_t size);
+// picture.cpp -------------------------------------------------------------------
+
+// A picture from bytes held in the program; throws Exception when it cannot be read.
 GdkPixbuf* LoadPixbuf(const void* data, std::size_t size);
 
 }  // namespace gtk_backend
