@@ -43,10 +43,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR command, int s
 
 #ifdef BARE_WITH_IMPORTS
 #include <commctrl.h>
-#include <commdlg.h>
-#include <ole2.h>
-#include <shellapi.h>
-/* Named, never called: the libraries load with the program, as its own do. */
-void* const bare_imports[] = {(void*)InitCommonControlsEx, (void*)GetOpenFileNameW, (void*)OleInitialize,
-                              (void*)DragAcceptFiles, (void*)RegOpenKeyExW};
+/* Named, never called: the libraries load with the program, as its own imports do
+ * (the open dialog's, COM's and the shell's come later, when first used). */
+void* const bare_imports[] = {(void*)InitCommonControlsEx, (void*)RegOpenKeyExW};
 #endif
