@@ -277,11 +277,25 @@ class Win32Driver(Driver):
         while True:
             d = self._ask("dialog")
             if d:
+                d = self._painted(d)
                 return Dialog(kind=d["kind"], caption=d["caption"], text=d["text"], buttons=d["buttons"],
                               icon=d["icon"])
             if time.monotonic() > deadline:
                 return None
             time.sleep(0.2)
+
+    def _painted(self, d, timeout=5.0):
+        """The icon is read from the screen, as a person sees it. A box that has
+        just come up on a busy machine may not have drawn its icon yet ("other":
+        no colour of any icon there): look again until it has."""
+        deadline = time.monotonic() + timeout
+        while d and d.get("icon_kind") == "other" and time.monotonic() < deadline:
+            time.sleep(0.2)
+            again = self._ask("dialog")
+            if not again or again.get("caption") != d.get("caption"):
+                break
+            d = again
+        return d
 
     def _close_dialog(self, *command):
         """Runs a command that should close the dialog now shown. When the helper
