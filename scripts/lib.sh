@@ -4,6 +4,15 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 say() { printf '== %s\n' "$*"; }
 
+# A failing command stops the script with its name, place and status, never silently.
+set -o errtrace
+on_error() {
+  local status=$1 command=$2 file=${BASH_SOURCE[1]:-$0} line=${BASH_LINENO[0]:-?}
+  printf '== FAILED: "%s" exited with status %s (%s, line %s)\n' "$command" "$status" "${file#"$here/"}" "$line" >&2
+  exit "$status"
+}
+trap 'on_error $? "$BASH_COMMAND"' ERR
+
 # Installs the Debian packages that are not installed yet.
 ensure_packages() {
   local missing=() pkg
@@ -91,7 +100,8 @@ ensure_backports() {
 ensure_i386_emulator() {
   runs_i386 && return 0
   local installed
-  installed=$(dpkg-query -W -f='${Status} ${Version}' qemu-user 2>/dev/null | sed -n 's/^install ok installed //p')
+  # dpkg-query fails for a package this machine's dpkg has never heard of: that is "not installed".
+  installed=$(dpkg-query -W -f='${Status} ${Version}' qemu-user 2>/dev/null | sed -n 's/^install ok installed //p' || true)
   if [ -z "$installed" ] || dpkg --compare-versions "$installed" lt 1:8; then
     ensure_backports
     local codename
