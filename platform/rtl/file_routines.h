@@ -16,7 +16,7 @@ constexpr unsigned fmShareExclusive = 0x0010;
 constexpr unsigned fmShareDenyWrite = 0x0020;
 constexpr unsigned fmShareDenyNone = 0x0040;
 
-// Opens an existing file (never a folder).
+// Opens an existing regular file: never a folder, a device or a pipe.
 THandle FileOpen(const UnicodeString& FileName, unsigned Mode);
 // Creates the file, or empties an existing one, for reading and writing.
 THandle FileCreate(const UnicodeString& FileName);

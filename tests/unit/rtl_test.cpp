@@ -11,18 +11,56 @@
 
 namespace {
 
-TEST(Utf8Test, RoundTripsEveryByteString) {
-    const std::string cases[] = {"plain", "caf\xc3\xa9", "\xf0\x9f\x8e\xae", "bad\xff\xfe",
-                                 "\xed\xb2\x80",  // an encoded surrogate is not UTF-8
-                                 "cut\xe2\x82", "\xc0\xaf", std::string("nul\0in", 6)};
-    for (const auto& bytes : cases) EXPECT_EQ(ToUtf8(FromUtf8(bytes)), bytes);
+// Valid UTF-8 decodes to its code points; every byte of anything else becomes
+// U+DC00 + byte on its own, and the bytes after it are decoded afresh. Either
+// way the bytes come back exactly.
+struct Utf8Row {
+    const char* name;
+    std::string bytes;
+    std::u16string decoded;
+};
+
+TEST(Utf8Test, DecodesOrEscapesAndRoundTrips) {
+    const Utf8Row rows[] = {
+        {"Ascii", "plain", u"plain"},
+        {"TwoBytes", "caf\xc3\xa9", u"caf\u00e9"},
+        {"ThreeBytes", "\xe2\x82\xac", u"\u20ac"},
+        {"FourBytes", "\xf0\x9f\x8e\xae", u"\U0001F3AE"},
+        {"Highest", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
+        {"Nul", std::string("nul\0in", 6), std::u16string(u"nul\0in", 6)},
+        {"NotUtf8", "bad\xff\xfe", u"bad\xdcff\xdcfe"},
+        {"LoneContinuation", "\x80x", u"\xdc80x"},
+        {"CutShortAtTheEnd", "cut\xe2\x82", u"cut\xdce2\xdc82"},
+        // A lead byte, then a byte that does not continue it.
+        {"LeadThenAscii", "\xc3(", u"\xdcc3("},
+        {"LeadThenLead", "\xc3\xc3\xa9", u"\xdcc3\u00e9"},
+        {"ThreeByteLeadThenAscii", "\xe2(\xa1", u"\xdce2(\xdca1"},
+        {"ThreeByteCutByAscii", "\xe2\x82(", u"\xdce2\xdc82("},
+        {"FourByteCutByAscii", "\xf0\x9f\x8e(", u"\xdcf0\xdc9f\xdc8e("},
+        // Above U+10FFFF.
+        {"JustAboveTheLast", "\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"},
+        {"LeadF5", "\xf5\x80\x80\x80", u"\xdcf5\xdc80\xdc80\xdc80"},
+        {"LeadF7", "\xf7\xbf\xbf\xbf", u"\xdcf7\xdcbf\xdcbf\xdcbf"},
+        {"FiveByteForm", "\xf8\x88\x80\x80\x80", u"\xdcf8\xdc88\xdc80\xdc80\xdc80"},
+        // Overlong forms.
+        {"OverlongSlash", "\xc0\xaf", u"\xdcc0\xdcaf"},
+        {"OverlongNul", "\xc0\x80", u"\xdcc0\xdc80"},
+        {"OverlongThree", "\xe0\x80\xaf", u"\xdce0\xdc80\xdcaf"},
+        {"OverlongFour", "\xf0\x8f\xbf\xbf", u"\xdcf0\xdc8f\xdcbf\xdcbf"},
+        // Encoded surrogates, alone and as a pair.
+        {"HighSurrogate", "\xed\xa0\x80", u"\xdced\xdca0\xdc80"},
+        {"LowSurrogate", "\xed\xb2\x80", u"\xdced\xdcb2\xdc80"},
+        {"SurrogatePair", "\xed\xa0\xbd\xed\xb8\x80", u"\xdced\xdca0\xdcbd\xdced\xdcb8\xdc80"},
+    };
+    for (const Utf8Row& r : rows) {
+        const UnicodeString text = FromUtf8(r.bytes);
+        EXPECT_EQ(text.str(), r.decoded) << r.name;
+        EXPECT_EQ(ToUtf8(text), r.bytes) << r.name;
+    }
 }
 
-TEST(Utf8Test, DecodesValidTextAndEscapesTheRest) {
-    EXPECT_EQ(FromUtf8("caf\xc3\xa9"), UnicodeString(u"caf\u00e9"));
-    EXPECT_EQ(FromUtf8("\xf0\x9f\x8e\xae"), UnicodeString(u"\U0001F3AE"));
-    EXPECT_EQ(FromUtf8("a\xff"), UnicodeString(u"a\xdcff"));
-    EXPECT_EQ(ToUtf8(UnicodeString(u"\xd800x")), "\xef\xbf\xbdx") << "a lone high surrogate";
+TEST(Utf8Test, LoneHighSurrogateBecomesTheReplacementCharacter) {
+    EXPECT_EQ(ToUtf8(UnicodeString(u"\xd800x")), "\xef\xbf\xbdx");
 }
 
 TEST(FileRoutinesTest, OpenReadSeekAndExists) {

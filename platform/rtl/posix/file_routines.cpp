@@ -12,6 +12,9 @@
 
 namespace {
 
+// Our own code for an input that is not a regular file; no errno is negative.
+constexpr int kErrorNotAFile = -2;
+
 thread_local int lastError = 0;
 
 THandle Fail(int code) {
@@ -34,8 +37,11 @@ THandle FileOpen(const UnicodeString& FileName, unsigned Mode) {
     const int fd = open(ToUtf8(FileName).c_str(), AccessFlags(Mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return Fail(errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    int code = 0;
+    if (fstat(fd, &st) != 0) code = errno;
+    else if (S_ISDIR(st.st_mode)) code = EISDIR;
+    else if (!S_ISREG(st.st_mode)) code = kErrorNotAFile;  // a device or a pipe: no length, maybe no end
+    if (code != 0) {
         close(fd);
         return Fail(code);
     }
@@ -121,5 +127,6 @@ int GetLastOSError() { return lastError; }
 
 UnicodeString SysErrorMessage(int ErrorCode) {
     if (ErrorCode == ENOSPC) return "The disk is full";  // a quota keeps the system's own words
+    if (ErrorCode == kErrorNotAFile) return "it is not a regular file (a device or a pipe)";
     return FromUtf8(std::strerror(ErrorCode));
 }
