@@ -55,6 +55,9 @@ exe=$work/zip/Sorvanta.exe
 headers=$(i686-w64-mingw32-objdump -h -p "$exe")
 grep -q 'symbols stripped' <<<"$headers" || fail "Sorvanta.exe keeps its symbols"
 if grep -q -E '^ *[0-9]+ \.debug' <<<"$headers"; then fail "Sorvanta.exe has debug sections"; fi
+# No time of linking, so that every build of the release gives the same file.
+grep -q -x -E 'Time/Date[[:space:]]+Thu Jan  1 00:00:00 1970' <<<"$(TZ=UTC0 LC_ALL=C i686-w64-mingw32-objdump -p "$exe")" ||
+  fail "Sorvanta.exe's header holds a time: $(grep -m1 '^Time/Date' <<<"$headers")"
 [ $failures -ne $failures_before ] ||
   echo "ok: $(basename "$zip"): Sorvanta.exe ($(stat -c %s "$exe") bytes, stripped), README.txt, LICENSE.txt"
 
