@@ -25,6 +25,7 @@ set(SORVANTA_RELEASE_DATE ${CMAKE_MATCH_1})
 
 file(STRINGS ${PROJECT_SOURCE_DIR}/ui/Unit1.dfm caption REGEX "^  Caption = '" LIMIT_COUNT 1)
 if(NOT caption STREQUAL "  Caption = 'Sorvanta - ${PROJECT_VERSION}'")
+  string(STRIP "${caption}" caption)
   message(FATAL_ERROR "ui/Unit1.dfm: the window's caption is [${caption}], the version ${PROJECT_VERSION}: "
                       "make it 'Sorvanta - ${PROJECT_VERSION}'")
 endif()

@@ -16,6 +16,7 @@ manual page and both change logs must name it, with the date CHANGELOG.md gives.
 
 import argparse
 import configparser
+import functools
 import gzip
 import os
 import re
@@ -155,6 +156,7 @@ def check_documents(base):
         fail(f"changelog.gz is not a Debian change log whose latest version is {VERSION}: {parsed.stdout.strip()}")
 
 
+@functools.cache
 def release_date(base):
     """The date of this version's entry in the installed CHANGELOG.md, its latest."""
     changes = open(os.path.join(base, "share/doc/sorvanta/CHANGELOG.md"), encoding="utf-8").read()
