@@ -29,7 +29,10 @@ if(CMAKE_OBJCOPY)
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/sorvanta\" COMMAND_ERROR_IS_FATAL ANY)")
 endif()
 install(FILES ${src}/resources/${SORVANTA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${src}/resources/${SORVANTA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The metadata and the manual page carry the version and its date (cmake/version.cmake).
+configure_file(${src}/resources/${SORVANTA_APP_ID}.metainfo.xml.in ${PROJECT_BINARY_DIR}/${SORVANTA_APP_ID}.metainfo.xml @ONLY)
+configure_file(${src}/resources/sorvanta.1.in ${PROJECT_BINARY_DIR}/sorvanta.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${SORVANTA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The icons are rendered from resources/sorvanta.svg by resources/make-icons.sh and committed.
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${src}/resources/icons/sorvanta-${size}.png
@@ -48,8 +51,8 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
   COMMAND ${SORVANTA_GZIP} -9nf ${PROJECT_BINARY_DIR}/changelog
   DEPENDS ${src}/CHANGELOG.md ${src}/cmake/debian_changelog.cmake VERBATIM)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/sorvanta.1.gz
-  COMMAND ${SORVANTA_GZIP} -9nc ${src}/resources/sorvanta.1 > ${PROJECT_BINARY_DIR}/sorvanta.1.gz
-  DEPENDS ${src}/resources/sorvanta.1)
+  COMMAND ${SORVANTA_GZIP} -9nc ${PROJECT_BINARY_DIR}/sorvanta.1 > ${PROJECT_BINARY_DIR}/sorvanta.1.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/sorvanta.1)
 add_custom_target(sorvanta_gzipped_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_BINARY_DIR}/sorvanta.1.gz)
 install(FILES ${PROJECT_BINARY_DIR}/sorvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${src}/README.md ${src}/CHANGELOG.md DESTINATION ${docdir})

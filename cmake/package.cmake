@@ -21,7 +21,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "is never modified, and a file that is replaced is replaced only once the"
   "new one is completely on disk.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
+# The programs are stripped when they are linked (cmake/release.cmake): a
+# strip here would only write them again, and on the Windows program it puts a
+# time stamp back into the PE header.
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_SOURCE_GENERATOR "")
 
 if(WIN32)

@@ -5,6 +5,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 say() { printf '== %s\n' "$*"; }
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# The version, as project(VERSION) in the top CMakeLists.txt gives it to the build.
+sorvanta_version() {
+  sed -n 's/^project(Sorvanta VERSION \([0-9.]*\) .*/\1/p' "$here/CMakeLists.txt"
+}
+
 # A failing command stops the script with its name, place and status, never silently.
 set -o errtrace
 on_error() {

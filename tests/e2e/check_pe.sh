@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Checks the Windows program as it is shipped: the right kind of PE file, a
 # GUI program, its built-in data present, and no DLL that Windows does not
-# bring itself (a mingw runtime DLL would be missing on the user's machine).
+# bring itself (a mingw runtime DLL would be missing on the user's machine),
+# and the version it says it is (default: this tree's).
 #   tests/e2e/check_pe.sh build/win32/Sorvanta.exe          (PE32, i386: the release)
 #   tests/e2e/check_pe.sh build/win64/Sorvanta.exe x86-64   (PE32+, the one Wine runs here)
+#   tests/e2e/check_pe.sh dist/.../Sorvanta.exe i386 1.01
 set -euo pipefail
 
 exe=${1:?usage: check_pe.sh PROGRAM.exe [i386|x86-64]}
 machine=${2:-i386}
+version=${3:-$(source "$(dirname "$0")/../../scripts/lib.sh" && sorvanta_version)}
 case $machine in
   i386)   prefix=i686-w64-mingw32;   format=pei-i386;   magic='010b	(PE32)' ;;
   x86-64) prefix=x86_64-w64-mingw32; format=pei-x86-64; magic='020b	(PE32+)' ;;
@@ -48,7 +51,8 @@ resources=$("$windres" -i "$exe" -O rc 2>/dev/null |
 grep -q '"TFORM1" RCDATA' <<<"$resources" || fail "no TFORM1 form description"
 grep -q '"MAINICON" 14' <<<"$resources" || fail "no MAINICON icon"
 grep -q '/\* Type: 24' <<<"$resources" || fail "no manifest"
-grep -q 'VALUE "FileVersion", "1.01"' <<<"$resources" || fail "no version information 1.01"
+grep -q "VALUE \"FileVersion\", \"$version\"" <<<"$resources" || fail "no version information $version"
+grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" || fail "no product version $version"
 
 if [ $status -eq 0 ]; then echo "ok: $exe ($format, Windows GUI, imports: $(echo $imports))"; fi
 exit $status

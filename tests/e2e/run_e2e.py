@@ -9,6 +9,7 @@ code is non-zero when any scenario failed.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,7 +21,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from scenarios import SCENARIOS  # noqa: E402
 
-EXPECTED_WINDOW = {"title": "Sorvanta - 1.01", "client_size": (571, 279), "position": (550, 312)}
+# The caption names the version that the build's project(VERSION) gives.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../CMakeLists.txt")) as top:
+    VERSION = re.search(r"^project\(Sorvanta VERSION ([0-9.]+)", top.read(), re.M).group(1)
+EXPECTED_WINDOW = {"title": f"Sorvanta - {VERSION}", "client_size": (571, 279), "position": (550, 312)}
 
 # kind, text, left, top, and the size where the window fixes it (labels size to their text).
 EXPECTED_LAYOUT = [

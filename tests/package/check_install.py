@@ -1,20 +1,25 @@
 #!/usr/bin/python3
 """Checks what the Linux program installs, as a user's system would see it.
 
-    check_install.py --build DIR          cmake --install DIR into a temporary DESTDIR
+    check_install.py --version V --build DIR
+                                          cmake --install DIR into a temporary DESTDIR
                                           (prefix /usr), then check that tree
-    check_install.py --root DIR [--prefix usr]
+    check_install.py --version V --root DIR [--prefix usr]
                                           check a tree unpacked from a package
 
 Every file must be where the desktop looks for it, and nothing else may be
 there; the desktop entry and the AppStream data must pass Debian's validators
-(desktop-file-validate, appstreamcli validate --no-net).
+(desktop-file-validate, appstreamcli validate --no-net). V is the version
+that the build was made as (CMake's PROJECT_VERSION): the metadata, the
+manual page and both change logs must name it, with the date CHANGELOG.md gives.
 """
 
 import argparse
 import configparser
+import functools
 import gzip
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -23,6 +28,7 @@ import xml.etree.ElementTree as ET
 
 APP_ID = "org.sorvanta.Sorvanta"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+VERSION = None  # set from --version
 
 problems = []
 
@@ -107,7 +113,8 @@ def check_metainfo(base):
         ("id", root.findtext("id"), APP_ID),
         ("launchable", root.findtext("launchable"), f"{APP_ID}.desktop"),
         ("project_license", root.findtext("project_license"), "MIT"),
-        ("release versions", [r.get("version") for r in root.iterfind("releases/release")], ["1.01"]),
+        ("release versions", [r.get("version") for r in root.iterfind("releases/release")], [VERSION]),
+        ("release date", root.find("releases/release").get("date"), release_date(base)),
         ("screenshots", [i.text for i in root.iterfind("screenshots/screenshot/image")],
          ["https://sorvanta.org/screenshots/gtk-window.png",
           "https://sorvanta.org/screenshots/wine-window.png"]),
@@ -133,22 +140,31 @@ def check_icons(base):
 
 def check_documents(base):
     man = gzip.open(os.path.join(base, "share/man/man1/sorvanta.1.gz"), "rt").read()
-    if not man.startswith(".TH SORVANTA 1 "):
-        fail("the manual page does not start with .TH SORVANTA 1")
+    title = f'.TH SORVANTA 1 {release_date(base)} "Sorvanta {VERSION}" '
+    if not man.startswith(title):
+        fail(f"the manual page does not start with {title}: {man.splitlines()[0]}")
     licence = open(os.path.join(base, "share/doc/sorvanta/copyright")).read()
     if "MIT License" not in licence or "Copyright (c) 2026 The Sorvanta developers" not in licence:
         fail("share/doc/sorvanta/copyright is not the MIT licence of The Sorvanta developers")
-    changes = open(os.path.join(base, "share/doc/sorvanta/CHANGELOG.md")).read()
-    if "\n## 1.01 (" not in changes:
-        fail("CHANGELOG.md has no 1.01 entry")
     # Debian's form of it, as Debian's own tools read it.
     with tempfile.NamedTemporaryFile("wb") as plain:
         plain.write(gzip.open(os.path.join(base, "share/doc/sorvanta/changelog.gz")).read())
         plain.flush()
         parsed = subprocess.run(["dpkg-parsechangelog", "-l", plain.name, "-S", "Version"],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if parsed.returncode != 0 or parsed.stdout.strip() != "1.01":
-        fail(f"changelog.gz is not a Debian change log whose latest version is 1.01: {parsed.stdout.strip()}")
+    if parsed.returncode != 0 or parsed.stdout.strip() != VERSION:
+        fail(f"changelog.gz is not a Debian change log whose latest version is {VERSION}: {parsed.stdout.strip()}")
+
+
+@functools.cache
+def release_date(base):
+    """The date of this version's entry in the installed CHANGELOG.md, its latest."""
+    changes = open(os.path.join(base, "share/doc/sorvanta/CHANGELOG.md"), encoding="utf-8").read()
+    entries = re.findall(r"^## (\S+) \((\d{4}-\d\d-\d\d)\)$", changes, re.M)
+    if not entries or entries[0][0] != VERSION:
+        fail(f"CHANGELOG.md's latest entry is not {VERSION}: {entries[:1]}")
+        return None
+    return entries[0][1]
 
 
 def check_tree(root, prefix):
@@ -174,7 +190,10 @@ def main():
     group.add_argument("--build")
     group.add_argument("--root")
     parser.add_argument("--prefix", default="usr")
+    parser.add_argument("--version", required=True)
     args = parser.parse_args()
+    global VERSION
+    VERSION = args.version
     if args.build:
         with tempfile.TemporaryDirectory(prefix="sorvanta-install.") as destdir:
             subprocess.run(["cmake", "--install", args.build, "--prefix", "/usr"], check=True,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the .deb, starts the installed sorvanta from PATH on a private Xvfb,
 # sees its window, removes the package and checks that nothing stays behind.
-#   tests/package/deb_install_test.sh dist/sorvanta_1.01_amd64.deb
+#   tests/package/deb_install_test.sh dist/sorvanta_VERSION_amd64.deb
 # As root, on a machine without sorvanta and where the package's dependencies
 # are all installed already, it installs into the system (apt-get, then purge);
 # anywhere else it unpacks the package into a throwaway root with dpkg -x.
@@ -9,7 +9,8 @@
 set -euo pipefail
 
 deb=$(realpath "${1:?usage: deb_install_test.sh PACKAGE.deb}")
-caption='Sorvanta - 1.01'
+# The window names the version the package says it is.
+caption="Sorvanta - $(dpkg-deb -f "$deb" Version)"
 apt_opts=(-y -qq -o DPkg::Lock::Timeout=600)
 
 work=$(mktemp -d /tmp/sorvanta-deb-test.XXXXXX)

@@ -20,7 +20,8 @@
 
 namespace {
 
-const wchar_t kTitle[] = L"Sorvanta - 1.01";
+// The program's caption: its name and version (the build gives the version).
+const wchar_t kTitle[] = L"Sorvanta - " SORVANTA_VERSION;
 
 // ---- JSON, ASCII only (everything else as \uXXXX) --------------------------
 
@@ -440,7 +441,7 @@ int Run(int argc, wchar_t** argv) {
         if (main) GetWindowThreadProcessId(main, &pid);
         return Answer(Json().Bool("found", main != nullptr).Int("pid", pid).Str());
     }
-    if (!main) return Fail(L"no window titled \"Sorvanta - 1.01\"");
+    if (!main) return Fail(std::wstring(L"no window titled \"") + kTitle + L"\"");
 
     if (cmd == L"window") return Answer(WindowJson(main));
     if (cmd == L"controls") return Answer(ControlsJson(main));
