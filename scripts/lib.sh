@@ -86,15 +86,11 @@ configure_and_build() {
   cmake --build "$here/$dir"
 }
 
-# The options of the programs we ship, so that one build serves both the tests and
-# the packages. Linux: Debian's hardening flags, all of them, without -g.
+# The options of the programs we ship (cmake/release.cmake adds the release flags,
+# Debian's hardening flags among them), so that one build serves both the tests and
+# the packages.
 release_linux_options() {
-  local cxxflags ldflags
-  cxxflags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CXXFLAGS)"
-  cxxflags+=" $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)"
-  ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
-  release_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS=$cxxflags"
-                   "-DCMAKE_EXE_LINKER_FLAGS=$ldflags")
+  release_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++)
 }
 release_win32_options() {
   release_options=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$here/cmake/mingw-i686.cmake")
@@ -138,7 +134,7 @@ ctest_suite() {
   local dir=$1; shift
   echo "== tests in $dir"
   (cd "$here/$dir" && ctest --output-on-failure --no-tests=error -j "${SORVANTA_TEST_JOBS:-$(nproc)}" "$@" |
-     grep -v -E '^ *Start +[0-9]+: |^[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ')
+     grep -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ')
 }
 
 # ---- 32-bit Windows programs: Wine's 32-bit loader (wine32:i386) ----------------

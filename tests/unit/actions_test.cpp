@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 kNotAFile},
                     ReadFailure{"LinkToADevice",
                                 [](const TempDir& d) {
-                                    symlink("/dev/null", (d / "game.sav").c_str());
+                                    EXPECT_EQ(symlink("/dev/null", (d / "game.sav").c_str()), 0);
                                     return d / "game.sav";
                                 },
                                 false, kNotAFile}),
