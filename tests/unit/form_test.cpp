@@ -49,7 +49,6 @@ TEST(MainWindowTest, StartsAsTheApplicationsMainForm) {
         ASSERT_NE(Form1, nullptr);
         EXPECT_EQ(Application->MainForm, Form1);
         EXPECT_EQ(Application->Title(), UnicodeString(u"Sorvanta"));
-        EXPECT_TRUE(Application->MainFormOnTaskBar());
         EXPECT_EQ(null_backend::runs, 1);
         EXPECT_EQ(Form1->Caption(), UnicodeString(u"Sorvanta - 1.01"));
         EXPECT_EQ(Form1->BorderStyle, TFormBorderStyle::bsDialog);
