@@ -260,6 +260,19 @@ std::string Describe(const std::string& formProps, const std::string& button, co
            "  object Label1: " + label + "\n  end\nend\n";
 }
 
+// The open-file dialog comes over the form that owns it, through any owner between.
+TEST(FormDescriptionTest, AComponentsFormIsFoundThroughItsOwners) {
+    TTestForm form(nullptr);  // owns the rest, and destroys them with itself
+    auto* direct = new TOpenDialog(&form);
+    auto* nested = new TOpenDialog(new TComponent(&form));
+    TOpenDialog alone(nullptr);
+    EXPECT_EQ(FormOf(direct), &form);
+    EXPECT_EQ(FormOf(nested), &form);
+    EXPECT_EQ(FormOf(&form), &form);
+    EXPECT_EQ(FormOf(&alone), nullptr);
+    EXPECT_EQ(FormOf(Application), nullptr);
+}
+
 // A box's text lives in one place at a time: the widget while there is one
 // (the user's typing is there), the control before and after.
 class TEditForm : public TForm {
