@@ -69,8 +69,9 @@ void ExpectApplicationButton(const Seen& seen, const std::wstring& title) {
 void CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); }
 
 // Runs a form of its own as the application's main form; `whileShown` runs
-// once its window is on the screen, and the window is then closed.
-void RunMainForm(const std::function<void()>& whileShown) {
+// once its window is on the screen, and the window is then closed (unless
+// `whileShown` is to close it). True when the window is gone at the end.
+bool RunMainForm(const std::function<void()>& whileShown, bool closeIt = true) {
     TForm form(nullptr);
     form.ReadDescriptionText("object TaskBarForm: TForm\n  Caption = 'Task bar test'\n"
                              "  ClientWidth = 200\n  ClientHeight = 100\nend\n",
@@ -79,7 +80,7 @@ void RunMainForm(const std::function<void()>& whileShown) {
     form.OnShow = [&](TObject*) {
         shown = true;
         whileShown();
-        PostMessageW(FindWindowW(L"SorvantaForm", kCaption), WM_CLOSE, 0, 0);
+        if (closeIt) PostMessageW(FindWindowW(L"SorvantaForm", kCaption), WM_CLOSE, 0, 0);
     };
     // Should the window never show, the loop ends anyway.
     const UINT_PTR timer = SetTimer(nullptr, 0, 30000, GiveUp);
@@ -88,13 +89,14 @@ void RunMainForm(const std::function<void()>& whileShown) {
     Application->MainForm = nullptr;
     KillTimer(nullptr, timer);
     EXPECT_TRUE(shown) << "the window never showed";
+    return FindWindowW(L"SorvantaForm", kCaption) == nullptr;
 }
 
 TEST(TaskBarTest, TheMainFormCarriesItsOwnButton) {
     Application->Title = "Sorvanta test";
     Application->MainFormOnTaskBar = true;
     Seen seen;
-    RunMainForm([&] { seen = Look(); });
+    EXPECT_TRUE(RunMainForm([&] { seen = Look(); }));
     ExpectOwnButton(seen);
 }
 
@@ -110,6 +112,20 @@ TEST(TaskBarTest, WithoutItTheApplicationsWindowCarriesTheButtonAndOwnsTheForm) 
     Application->MainFormOnTaskBar = true;
     ExpectApplicationButton(before, L"Sorvanta test");
     EXPECT_EQ(renamed.ownerTitle, L"Renamed");
+}
+
+// "Close window" on the task bar button closes the program's window.
+TEST(TaskBarTest, ClosingTheApplicationsWindowClosesTheMainForm) {
+    Application->MainFormOnTaskBar = false;
+    const bool gone = RunMainForm(
+        [] {
+            const HWND owner = GetWindow(FindWindowW(L"SorvantaForm", kCaption), GW_OWNER);
+            ASSERT_NE(owner, nullptr);
+            PostMessageW(owner, WM_CLOSE, 0, 0);
+        },
+        false);
+    Application->MainFormOnTaskBar = true;
+    EXPECT_TRUE(gone) << "the main form stayed";
 }
 
 TEST(TaskBarTest, AChangeWhileTheWindowIsShownMovesTheButton) {
