@@ -55,6 +55,10 @@ MessageAnswer ShowMessageBox(TForm* owner, const UnicodeString& text, const Unic
 // on true, dialog.FileName holds the full path.
 bool ExecuteOpenDialog(TOpenDialog& dialog);
 void TitleChanged(const UnicodeString& title);
+// True: the main form's own window carries the program's task bar button; false:
+// a window of the application's, titled with its title, carries it and owns the
+// main form's window.
+void MainFormOnTaskBarChanged(bool onTaskBar);
 
 // The command line, the program's own name first (see ParamStr).
 std::vector<UnicodeString> CommandLine();

@@ -179,6 +179,11 @@ void TApplication::SetTitle(const UnicodeString& title) {
     vcl_backend::TitleChanged(title);
 }
 
+void TApplication::SetMainFormOnTaskBar(const bool& v) {
+    mainFormOnTaskBar_ = v;
+    vcl_backend::MainFormOnTaskBarChanged(v);
+}
+
 void TApplication::Run() {
     if (MainForm) vcl_backend::Run(*MainForm);
 }

@@ -133,7 +133,7 @@ public:
     void SetTitle(const UnicodeString& title);
     Property<TApplication, UnicodeString, &TApplication::GetTitle, &TApplication::SetTitle> Title{this};
     bool GetMainFormOnTaskBar() const { return mainFormOnTaskBar_; }
-    void SetMainFormOnTaskBar(const bool& v) { mainFormOnTaskBar_ = v; }
+    void SetMainFormOnTaskBar(const bool& v);
     Property<TApplication, bool, &TApplication::GetMainFormOnTaskBar, &TApplication::SetMainFormOnTaskBar>
         MainFormOnTaskBar{this};
 

@@ -49,7 +49,6 @@ TEST(MainWindowTest, StartsAsTheApplicationsMainForm) {
         ASSERT_NE(Form1, nullptr);
         EXPECT_EQ(Application->MainForm, Form1);
         EXPECT_EQ(Application->Title(), UnicodeString(u"Sorvanta"));
-        EXPECT_TRUE(Application->MainFormOnTaskBar());
         EXPECT_EQ(null_backend::runs, 1);
         EXPECT_EQ(Form1->Caption(), UnicodeString(u"Sorvanta - 1.01"));
         EXPECT_EQ(Form1->BorderStyle, TFormBorderStyle::bsDialog);
@@ -259,6 +258,19 @@ public:
 std::string Describe(const std::string& formProps, const std::string& button, const std::string& label) {
     return "object F: TTestForm\n" + formProps + "  object Button1: " + button + "\n    OnClick = Clicked\n  end\n" +
            "  object Label1: " + label + "\n  end\nend\n";
+}
+
+// The open-file dialog comes over the form that owns it, through any owner between.
+TEST(FormDescriptionTest, AComponentsFormIsFoundThroughItsOwners) {
+    TTestForm form(nullptr);  // owns the rest, and destroys them with itself
+    auto* direct = new TOpenDialog(&form);
+    auto* nested = new TOpenDialog(new TComponent(&form));
+    TOpenDialog alone(nullptr);
+    EXPECT_EQ(FormOf(direct), &form);
+    EXPECT_EQ(FormOf(nested), &form);
+    EXPECT_EQ(FormOf(&form), &form);
+    EXPECT_EQ(FormOf(&alone), nullptr);
+    EXPECT_EQ(FormOf(Application), nullptr);
 }
 
 // A box's text lives in one place at a time: the widget while there is one

@@ -84,6 +84,10 @@ void TitleChanged(const UnicodeString& title) {
     named = true;
 }
 
+// Every top-level GTK window has its own entry in the desktop's window list;
+// GTK offers no window that could carry it for another.
+void MainFormOnTaskBarChanged(bool) {}
+
 std::string_view FindResourceData(std::string_view name) { return EmbeddedResource(name); }
 
 std::vector<UnicodeString> CommandLine() {

@@ -66,6 +66,7 @@ bool ExecuteOpenDialog(TOpenDialog& dialog) {
 }
 
 void TitleChanged(const UnicodeString&) {}
+void MainFormOnTaskBarChanged(bool) {}
 
 std::vector<UnicodeString> CommandLine() { return null_backend::arguments; }
 

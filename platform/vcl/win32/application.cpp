@@ -15,6 +15,78 @@ namespace {
 HINSTANCE instance = nullptr;
 int showCommand = SW_SHOWNORMAL;
 bool shownOnce = false;
+
+// Who carries the task bar button: the main form (MainFormOnTaskBar), or the
+// application's own window, which then owns it.
+bool onTaskBar = false;
+std::wstring title;
+HWND applicationWindow = nullptr;
+const TForm* running = nullptr;  // the form Run shows
+
+constexpr wchar_t kApplicationClass[] = L"SorvantaApplication";
+
+// The task bar's button and its menu act on this window; the form it owns is
+// the one the user means.
+LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const HWND form = WindowOf(running);
+    switch (msg) {
+    case WM_ACTIVATE:
+        if (form && LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
+            // Or the message box over it.
+            SetActiveWindow(GetLastActivePopup(form));
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // Not while a message box waits for an answer (the form is disabled).
+        if (form && IsWindowEnabled(form)) PostMessageW(form, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Made once, the first time it is asked for: it has no size, so that only its
+// button is seen.
+HWND ApplicationWindow() {
+    if (applicationWindow) return applicationWindow;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ApplicationProc;
+    wc.hInstance = Instance();
+    wc.hIcon = LoadIconW(Instance(), L"MAINICON");
+    wc.lpszClassName = kApplicationClass;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw Exception(u"Cannot register the window class: " + SysErrorMessage(static_cast<int>(GetLastError())));
+    applicationWindow = CreateWindowExW(0, kApplicationClass, title.c_str(),
+                                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
+                                        nullptr, Instance(), nullptr);
+    if (!applicationWindow)
+        throw Exception(u"Cannot create the window: " + SysErrorMessage(static_cast<int>(GetLastError())));
+    return applicationWindow;
+}
+
+// The task bar reads a window's style when the window is shown: one that is
+// on the screen already goes off and comes back.
+void ApplyTaskBar() {
+    const HWND form = WindowOf(running);
+    if (!form) return;
+    const bool visible = IsWindowVisible(form);
+    const bool active = GetActiveWindow() == form;
+    if (visible) ShowWindow(form, SW_HIDE);
+    const LONG_PTR exStyle = GetWindowLongPtrW(form, GWL_EXSTYLE);
+    if (onTaskBar) {
+        SetWindowLongPtrW(form, GWLP_HWNDPARENT, 0);
+        SetWindowLongPtrW(form, GWL_EXSTYLE, exStyle | WS_EX_APPWINDOW);
+        if (applicationWindow) ShowWindow(applicationWindow, SW_HIDE);
+    } else {
+        const HWND owner = ApplicationWindow();
+        SetWindowLongPtrW(form, GWL_EXSTYLE, exStyle & ~LONG_PTR{WS_EX_APPWINDOW});
+        SetWindowLongPtrW(form, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+        ShowWindow(owner, SW_SHOWNA);
+    }
+    if (visible) ShowWindow(form, active ? SW_SHOW : SW_SHOWNA);
+}
+
 }  // namespace
 
 HINSTANCE Instance() { return instance ? instance : GetModuleHandleW(nullptr); }
@@ -50,6 +122,8 @@ void Initialize() {
 
 // IsDialogMessage gives the form a dialog's keyboard: Tab, Shift+Tab, Space, Enter.
 void Run(TForm& mainForm) {
+    running = &mainForm;
+    ApplyTaskBar();
     mainForm.Show();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -58,10 +132,21 @@ void Run(TForm& mainForm) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    running = nullptr;
+    if (applicationWindow) ShowWindow(applicationWindow, SW_HIDE);
 }
 
-// The task bar shows the main form's own caption (MainFormOnTaskBar).
-void TitleChanged(const UnicodeString&) {}
+// The button of the application's window says the title (without
+// MainFormOnTaskBar); the main form's says its own caption.
+void TitleChanged(const UnicodeString& text) {
+    title = text.w_str();
+    if (applicationWindow) SetWindowTextW(applicationWindow, title.c_str());
+}
+
+void MainFormOnTaskBarChanged(bool value) {
+    onTaskBar = value;
+    ApplyTaskBar();
+}
 
 // Split by the system's own rules for quotes and backslashes, as every program's
 // is. The program's own name ends at its closing quote, or else at the first

@@ -269,6 +269,27 @@ TEST(Win32FileRoutinesTest, RelativeOutputPathsStartInThePickedFolder) {
     EXPECT_STREQ(after, before);
 }
 
+// A name from the command line is made full against the current folder, with
+// the system's own clean-up of "." and ".." and of "/".
+TEST(Win32FileRoutinesTest, CommandLineNamesAreMadeFullFromTheCurrentFolder) {
+    const TempFolder dir;
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryW((*dir).c_str()));
+    const struct {
+        const wchar_t *name, *expanded;
+    } rows[] = {
+        {L"game.sav", L"game.sav"},
+        {L".\\game.sav", L"game.sav"},
+        {L"./sub/../game.sav", L"game.sav"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Narrow(Wide(ExpandFileName(UnicodeString(row.name)))), Narrow(dir / row.expanded)) << Narrow(row.name);
+    EXPECT_EQ(ExpandFileName(u"D:\\saves\\game.sav"), UnicodeString(u"D:\\saves\\game.sav"));
+    EXPECT_EQ(ExpandFileName(u""), UnicodeString(u""));
+    ASSERT_TRUE(SetCurrentDirectoryW(before));
+}
+
 // End to end through the actions: the dialog left the current folder elsewhere,
 // and a bare name in the Output box still lands beside the picked save.
 TEST(Win32FileRoutinesTest, ChangWritesABareNameBesideThePickedSave) {
