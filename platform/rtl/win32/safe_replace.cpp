@@ -252,7 +252,8 @@ DWORD KeepOwner(const std::wstring& from, const std::wstring& to) {
     PSECURITY_DESCRIPTOR oldSd = nullptr, newSd = nullptr;
     DWORD code = OwnerOf(from, oldOwner, oldSd);
     if (code == ERROR_SUCCESS) code = OwnerOf(to, newOwner, newSd);
-    if (code == ERROR_SUCCESS && !EqualSid(oldOwner, newOwner)) {
+    // A file system without owners (FAT, exFAT) shows none: nothing to keep.
+    if (code == ERROR_SUCCESS && oldOwner && newOwner && !EqualSid(oldOwner, newOwner)) {
         std::wstring target = to;
         code = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, oldOwner, nullptr,
                                      nullptr, nullptr);
