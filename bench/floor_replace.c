@@ -1,6 +1,9 @@
 /* The least a crash-safe replace can do, as the floor for Open + Chang: read the
  * input, write a temporary file beside the output, flush it, rename it over the
- * output and flush the folder.   floor_replace INPUT OUTPUT */
+ * output and flush the folder. With --read-back, the least a replace that
+ * checks the card can do besides: after the flush, drop the copy's cached pages
+ * and read it back from the device, compared with what was written, before the
+ * rename.   floor_replace [--read-back] INPUT OUTPUT */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <libgen.h>
@@ -11,6 +14,7 @@
 
 enum { ImageSize = 1 << 20 };
 static unsigned char image[ImageSize];
+static unsigned char back[256 * 1024];
 
 static int fail(const char* what, const char* path) {
     perror(path);
@@ -18,12 +22,22 @@ static int fail(const char* what, const char* path) {
     return 1;
 }
 
+/* Whether the file holds exactly the image, read from the device. */
+static int read_back(int fd) {
+    if (posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) return 0;
+    size_t at = 0;
+    for (ssize_t n; (n = pread(fd, back, sizeof back, (off_t)at)) != 0; at += (size_t)n)
+        if (n < 0 || (size_t)n > ImageSize - at || memcmp(back, image + at, (size_t)n) != 0) return 0;
+    return at == ImageSize;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fputs("usage: floor_replace INPUT OUTPUT\n", stderr);
+    const int check = argc == 4 && strcmp(argv[1], "--read-back") == 0;
+    if (argc != 3 + check) {
+        fputs("usage: floor_replace [--read-back] INPUT OUTPUT\n", stderr);
         return 2;
     }
-    const char *input = argv[1], *output = argv[2];
+    const char *input = argv[1 + check], *output = argv[2 + check];
 
     const int in = open(input, O_RDONLY | O_CLOEXEC);
     if (in < 0) return fail("open", input);
@@ -33,7 +47,7 @@ int main(int argc, char** argv) {
 
     char temporary[4096];
     snprintf(temporary, sizeof temporary, "%s.floor-%d", output, (int)getpid());
-    const int out = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int out = open(temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) return fail("create", temporary);
     for (size_t done = 0; done < ImageSize;) {
         const ssize_t n = write(out, image + done, ImageSize - done);
@@ -41,6 +55,7 @@ int main(int argc, char** argv) {
         done += (size_t)n;
     }
     if (fsync(out) != 0) return fail("fsync", temporary);
+    if (check && !read_back(out)) return fail("read-back", temporary);
     if (close(out) != 0) return fail("close", temporary);
     if (rename(temporary, output) != 0) return fail("rename", output);
 

@@ -12,11 +12,14 @@ enum class FileStep {
     Flush,       // fsync / FlushFileBuffers of the temporary file
     Close,       // closing the temporary file
     Replace,     // rename / ReplaceFileW / MoveFileExW
-    SyncFolder,  // fsync of the folder after the rename (POSIX), of the replaced file (Windows)
+    SyncFolder,  // fsync / FlushFileBuffers of the folder after the new entry is in
     Cleanup,     // removing the temporary file after a failure
     Read,        // one FileRead call (the Open action's input); a hook may change the file here
     Restore,     // (Windows) moving the old file back from its backup name after a half-done replace
     RemoveBackup,  // (Windows) deleting the backup of the old file once the new one is in
+    ReadBack,      // one read of the written copy before it takes its place; a hook may change the copy here
+    KeepOwner,     // (Windows) giving the copy the owner of the file it replaces, where the two differ
+    FlushReplaced,  // (Windows) FlushFileBuffers of the replaced file under its own name
 };
 
 // Asked before each step: 0 lets the step run; anything else is the error code

@@ -19,3 +19,14 @@ UnicodeString InStep(const UnicodeString& words, const char* step) { return word
 UnicodeString TempLeftText(const UnicodeString& temp, const UnicodeString& words) {
     return u"; the temporary file " + Quoted(temp) + u" is left: " + words;
 }
+
+const char* const ReadBackStep = "reading the copy back";
+
+UnicodeString BadCopyText(const UnicodeString& left) {
+    return InStep("the copy on the card is not what was written: the card may be failing", ReadBackStep) + left +
+           u". Your original save and any file of that name are untouched: keep the original, and try another card";
+}
+
+const char* const OtherHardLinksWords = "the file has other hard links, and replacing it would split them";
+const char* const OtherOwnerWords =
+    "the file belongs to another user, and replacing it would change who may read it";

@@ -8,6 +8,16 @@ UnicodeString InStep(const UnicodeString& words, const char* step);
 // Follows a failure's reason when the temporary file could not be removed either.
 UnicodeString TempLeftText(const UnicodeString& temp, const UnicodeString& words);
 
+// The name of the step that reads the written copy back before it takes the old file's place.
+extern const char* const ReadBackStep;
+// Why a copy read back from the card was refused (it differs, or it could not be read);
+// `left` is empty or what TempLeftText says of a temporary file that could not be removed.
+UnicodeString BadCopyText(const UnicodeString& left);
+
+// Our words for the refusals both platforms make before anything is written.
+extern const char* const OtherHardLinksWords;
+extern const char* const OtherOwnerWords;
+
 // The old file, or none, is still there; the reason says why it was not replaced.
 inline Result NotReplaced(const UnicodeString& path, const UnicodeString& reason) {
     return Result::Error(WriteErrorText(path, reason));

@@ -3,18 +3,17 @@
 // file system is reached on a machine without those kernel drivers.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
-#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
 #include "conversion/actions.h"
+#include "fuse_mount.h"
 #include "scripted_view.h"
 #include "test_support.h"
 
@@ -39,76 +38,52 @@ void Shell(const std::string& command) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
-bool Mounted(const std::string& dir) {
-    std::ifstream mounts("/proc/self/mounts");
-    std::string device, point, rest;
-    while (mounts >> device >> point && std::getline(mounts, rest))
-        if (point == dir) return true;
-    return false;
-}
-
 struct CardKind {
     const char* name;
     friend void PrintTo(const CardKind& c, std::ostream* os) { *os << c.name; }
     const char* mkfs;    // given the image path
     bool needsLoop;      // exfat-fuse run by root asks for a block device
-    const char* full;    // how the driver tells a full card
+    int full;            // the code the driver tells a full card with
     std::vector<std::pair<const char*, const char*>> tools;   // program, the Debian package with it
 };
 
-// One card image, mounted by a FUSE driver that runs in the foreground as our
-// child, so that unmounting can wait for it to have written everything back.
+// One card image, mounted by a FUSE driver of Debian's.
 class MemoryCardTest : public testing::TestWithParam<CardKind> {
 protected:
     TempDir dir;
     const std::string image = dir / "card.img";
     const std::string card = dir / "card";
     std::string device;
-    pid_t driver = -1;
+    FuseMount driver;
     ConversionState state;
     ScriptedView view;
 
     void SetUp() override {
-        // A card that cannot be mounted is a failure with its reason, never a skipped test.
-        if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_FAIL() << "no usable /dev/fuse here: FUSE cannot mount";
+        // A card test that cannot run fails: it must never pass unseen.
+        if (const std::string missing = FuseMissing(); !missing.empty()) FAIL() << missing;
         for (const auto& [tool, package] : GetParam().tools)
             if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
-                GTEST_FAIL() << tool << " is missing: install the package " << package;
+                FAIL() << tool << " is missing: install the package " << package;
         mkdir(card.c_str(), 0755);
         Shell("truncate -s 8M '" + image + "' && " + GetParam().mkfs + " '" + image + "' >/dev/null");
         Mount(false);
     }
     void TearDown() override {
-        if (driver > 0) Unmount();
+        driver.Stop();
         if (!device.empty() && std::system(("losetup -d " + device).c_str()) != 0) { /* best effort */ }
     }
 
     void Mount(bool readOnly) {
         if (GetParam().needsLoop && device.empty()) device = Output("losetup -f --show '" + image + "'");
-        driver = fork();
-        if (driver == 0) {
-            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-            if (GetParam().needsLoop)
-                execlp("mount.exfat-fuse", "mount.exfat-fuse", "-d", "-o", readOnly ? "ro" : "rw", device.c_str(),
-                       card.c_str(), nullptr);
-            else if (readOnly)
-                execlp("fusefat", "fusefat", "-f", "-o", "ro", image.c_str(), card.c_str(), nullptr);
-            else
-                execlp("fusefat", "fusefat", "-f", "-o", "rw+", image.c_str(), card.c_str(), nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 200 && !Mounted(card); ++i) {
-            int status = 0;
-            ASSERT_EQ(waitpid(driver, &status, WNOHANG), 0) << "the FUSE driver ended; is it installed?";
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        ASSERT_TRUE(Mounted(card));
+        std::vector<std::string> command;
+        if (GetParam().needsLoop)
+            command = {"mount.exfat-fuse", "-d", "-o", readOnly ? "ro" : "rw", device, card};
+        else
+            command = {"fusefat", "-f", "-o", readOnly ? "ro" : "rw+", image, card};
+        const std::string failed = driver.Start(command, card);
+        ASSERT_EQ(failed, "");
     }
-    void Unmount() {
-        Shell("umount '" + card + "'");
-        int status = 0;
-        waitpid(std::exchange(driver, -1), &status, 0);
-    }
+    void Unmount() { driver.Stop(); }
     void Remount(bool readOnly = false) {
         Unmount();
         Mount(readOnly);
@@ -162,11 +137,12 @@ TEST_P(MemoryCardTest, ReadOnlyCardIsRefusedAndKeepsTheOldFile) {
     WriteBytes(card + "/GAME.SAV.chang", {1, 2, 3});
     Remount(true);
     ASSERT_EQ(Open(card + "/GAME.SAV"), Events{}) << "a read-only card can still be read";
-    EXPECT_EQ(Chang({true}), (Events{kAsk, "error: Cannot write \"" + card +
-                                               "/GAME.SAV.chang\": Read-only file system (checking the path)"}));
+    const std::string readOnlyWords = std::strerror(EROFS);
+    EXPECT_EQ(Chang({true}), (Events{kAsk, "error: Cannot write \"" + card + "/GAME.SAV.chang\": " + readOnlyWords +
+                                               " (checking the path)"}));
     view.output = card + "/OTHER.chang";
-    EXPECT_EQ(Chang(), (Events{"error: Cannot write \"" + card +
-                               "/OTHER.chang\": Read-only file system (creating a temporary file in the folder)"}));
+    EXPECT_EQ(Chang(), (Events{"error: Cannot write \"" + card + "/OTHER.chang\": " + readOnlyWords +
+                               " (creating a temporary file in the folder)"}));
     EXPECT_EQ(state.ConvertReady, 1);
     EXPECT_EQ(ReadBytes(card + "/GAME.SAV.chang"), (Bytes{1, 2, 3}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.SAV", "GAME.SAV.chang"}));
@@ -182,19 +158,20 @@ TEST_P(MemoryCardTest, FullCardIsToldAndLeavesNothing) {
     ASSERT_GT(room, ImageSize);
     WriteBytes(card + "/PHOTOS.BIN", Bytes(room - ImageSize / 2, 0x5A));
     ASSERT_EQ(Open(card + "/GAME.SAV"), Events{});
-    EXPECT_EQ(Chang(), (Events{"error: Cannot write \"" + card + "/GAME.SAV.chang\": " + GetParam().full +
-                               " (writing)"}));
+    const int code = GetParam().full;
+    EXPECT_EQ(Chang(), (Events{"error: Cannot write \"" + card + "/GAME.SAV.chang\": " +
+                               (code == ENOSPC ? std::string("The disk is full") : std::strerror(code)) + " (writing)"}));
     EXPECT_EQ(state.ConvertReady, 1);
     Remount();
     EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.SAV", "PHOTOS.BIN"}));
     EXPECT_EQ(ReadBytes(card + "/GAME.SAV"), input);
 }
 
-const CardKind kExFat{"ExFat", "mkfs.exfat", true, "The disk is full",
+const CardKind kExFat{"ExFat", "mkfs.exfat", true, ENOSPC,
                       {{"mkfs.exfat", "exfatprogs"}, {"mount.exfat-fuse", "exfat-fuse"}, {"losetup", "mount"}}};
 
 INSTANTIATE_TEST_SUITE_P(Cards, MemoryCardTest,
-                         testing::Values(CardKind{"Fat", "mkfs.vfat", false, "Operation not permitted",
+                         testing::Values(CardKind{"Fat", "mkfs.vfat", false, EPERM,
                                                   {{"mkfs.vfat", "dosfstools"}, {"fusefat", "fusefat"}}},
                                          kExFat),
                          CaseName());

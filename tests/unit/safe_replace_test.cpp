@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -82,6 +84,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModeTest,
                                          ModeCase{"SetIdDropped", 022, 06755, 0755},
                                          ModeCase{"StickyDropped", 022, 01644, 0644}),
                          CaseName());
+
+// Until the old file's owner, group and mode are on it, the temporary copy of a
+// file that is replaced is the user's alone, whatever the umask: it already
+// holds the new content when a crash leaves it behind.
+TEST(SafeReplaceTest, TemporaryCopyIsTheUsersAloneUntilItHasTheOldAccess) {
+    static std::string folder;
+    static std::vector<mode_t> seen;
+    TempDir dir;
+    folder = dir.path();
+    seen.clear();
+    WriteBytes(dir / "out", kOld);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0664), 0);
+    SetFaultHook([](FileStep step) {
+        if (step == FileStep::KeepAccess)
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().extension() == ".tmp") seen.push_back(ModeOf(entry.path()) & 07777);
+        return 0;
+    });
+    const mode_t old = umask(0);
+    const Result r = Replace(dir / "out");
+    umask(old);
+    SetFaultHook(nullptr);
+    ASSERT_EQ(Told(r), "");
+    EXPECT_EQ(seen, std::vector<mode_t>{0600}) << "the one temporary copy, right after it was made";
+    EXPECT_EQ(ModeOf(dir / "out") & 07777, 0664u) << "and the old mode once it is in place";
+}
 
 TEST(SafeReplaceTest, LinksStayAndTheirTargetsAreReplaced) {
     TempDir dir;
@@ -282,8 +310,9 @@ TEST(SafeReplaceTest, TemporaryNameIsCutBetweenCharacters) {
     const std::string temp = entries[0];
     EXPECT_TRUE(temp.starts_with("." + stem + ".")) << temp;
     EXPECT_TRUE(temp.ends_with(".tmp")) << temp;
-    EXPECT_EQ(Told(r), CannotWrite(dir / name, "Input/output error (writing); the temporary file \"" + (dir / temp) +
-                                                   "\" is left: Input/output error"));
+    const std::string eio = std::strerror(EIO);
+    EXPECT_EQ(Told(r), CannotWrite(dir / name, eio + " (writing); the temporary file \"" + (dir / temp) + "\" is left: " +
+                                                   eio));
 }
 
 // Cut-short writes and crashes run in a child; the parent then checks the folder.

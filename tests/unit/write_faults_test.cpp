@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "conversion/actions.h"
 #include "platform/rtl/fault_seam.h"
@@ -28,7 +32,7 @@ struct Fault {
 };
 
 std::vector<Fault> faults;
-int calls[16];
+int calls[32];
 
 int Inject(FileStep step) {
     const int call = ++calls[static_cast<int>(step)];
@@ -77,6 +81,32 @@ protected:
 
 enum class After { OldKept, NewWritten, WrittenUnconfirmed };
 
+// Why a copy that the card gives back wrong, or not at all, was refused.
+const std::string kBadCopy =
+    "the copy on the card is not what was written: the card may be failing (reading the copy back). Your original "
+    "save and any file of that name are untouched: keep the original, and try another card";
+
+// In a row's reason "{EIO}" and the like stand for the system's words for that
+// code, which are the C library's and not ours to check; "{BadCopy}" for the
+// refusal of a bad copy, "{BadCopyLeft}" for it with the temporary file left.
+std::string ExpandReason(std::string reason) {
+    static const std::vector<std::pair<std::string, std::string>> words = {
+        {"{BadCopyLeft}", "the copy on the card is not what was written: the card may be failing (reading the copy "
+                          "back); the temporary file \"{temp}\" is left: {EACCES}. Your original save and any file "
+                          "of that name are untouched: keep the original, and try another card"},
+        {"{BadCopy}", kBadCopy},
+        {"{EIO}", std::strerror(EIO)},
+        {"{EACCES}", std::strerror(EACCES)},
+        {"{EEXIST}", std::strerror(EEXIST)},
+        {"{EDQUOT}", std::strerror(EDQUOT)},
+        {"{EINTR}", std::strerror(EINTR)},
+    };
+    for (const auto& [key, value] : words)
+        for (auto at = reason.find(key); at != std::string::npos; at = reason.find(key, at + value.size()))
+            reason.replace(at, key.size(), value);
+    return reason;
+}
+
 struct FaultRow {
     const char* name;
     friend void PrintTo(const FaultRow& c, std::ostream* os) { *os << c.name; }
@@ -94,7 +124,7 @@ TEST_P(FaultMatrixTest, OldOrNewIsWholeAndTheOutcomeIsTold) {
     SetFaultHook(nullptr);
 
     const auto left = Leftovers();
-    std::string reason = row.reason;
+    std::string reason = ExpandReason(row.reason);
     if (const auto at = reason.find("{temp}"); at != std::string::npos) {
         ASSERT_EQ(left.size(), 1u) << "the message names the one temporary file left";
         EXPECT_TRUE(left[0].starts_with(".game.sav.chang.") && left[0].ends_with(".tmp")) << left[0];
@@ -131,92 +161,59 @@ TEST_P(FaultMatrixTest, OldOrNewIsWholeAndTheOutcomeIsTold) {
 using S = FileStep;
 const After Old = After::OldKept, New = After::NewWritten, Unconfirmed = After::WrittenUnconfirmed;
 
+// One row per step for an error the program passes on in the system's words
+// (EIO), and a row for every code it treats in its own way: retried, told in
+// its own words, or taken as nothing to confirm.
 INSTANTIATE_TEST_SUITE_P(
     Posix, FaultMatrixTest,
     testing::Values(
-        FaultRow{"CheckPathEACCES", {{S::CheckPath, EACCES}}, Old, "Permission denied (checking the path)"},
-        FaultRow{"CheckPathEIO", {{S::CheckPath, EIO}}, Old, "Input/output error (checking the path)"},
+        FaultRow{"CheckPath", {{S::CheckPath, EIO}}, Old, "{EIO} (checking the path)"},
 
-        FaultRow{"CreateTempEACCES", {{S::CreateTemp, EACCES}}, Old,
-                 "Permission denied (creating a temporary file in the folder)"},
-        FaultRow{"CreateTempEPERM", {{S::CreateTemp, EPERM}}, Old,
-                 "Operation not permitted (creating a temporary file in the folder)"},
-        FaultRow{"CreateTempEROFS", {{S::CreateTemp, EROFS}}, Old,
-                 "Read-only file system (creating a temporary file in the folder)"},
-        FaultRow{"CreateTempENOSPC", {{S::CreateTemp, ENOSPC}}, Old,
-                 "The disk is full (creating a temporary file in the folder)"},
-        FaultRow{"CreateTempEDQUOT", {{S::CreateTemp, EDQUOT}}, Old,
-                 "Disk quota exceeded (creating a temporary file in the folder)"},
-        FaultRow{"CreateTempEIO", {{S::CreateTemp, EIO}}, Old,
-                 "Input/output error (creating a temporary file in the folder)"},
+        FaultRow{"CreateTemp", {{S::CreateTemp, EIO}}, Old, "{EIO} (creating a temporary file in the folder)"},
         FaultRow{"CreateTempEINTRIsRetried", {{S::CreateTemp, EINTR}}, New, ""},
         FaultRow{"CreateTempNameTakenIsRetried", {{S::CreateTemp, EEXIST, 1, 3}}, New, ""},
+        FaultRow{"CreateTempNameTakenEveryTime", {{S::CreateTemp, EEXIST, 1, 1000}}, Old,
+                 "{EEXIST} (creating a temporary file in the folder)"},
 
-        FaultRow{"KeepAccessEPERM", {{S::KeepAccess, EPERM}}, Old,
-                 "Operation not permitted (keeping the file's owner and access)"},
-        FaultRow{"KeepAccessEIO", {{S::KeepAccess, EIO}}, Old, "Input/output error (keeping the file's owner and access)"},
-        FaultRow{"KeepAccessENOSPC", {{S::KeepAccess, ENOSPC}}, Old,
-                 "The disk is full (keeping the file's owner and access)"},
-        FaultRow{"KeepAccessEDQUOT", {{S::KeepAccess, EDQUOT}}, Old,
-                 "Disk quota exceeded (keeping the file's owner and access)"},
+        FaultRow{"KeepAccess", {{S::KeepAccess, EIO}}, Old, "{EIO} (keeping the file's owner and access)"},
 
-        FaultRow{"WriteEIO", {{S::Write, EIO}}, Old, "Input/output error (writing)"},
+        FaultRow{"Write", {{S::Write, EIO}}, Old, "{EIO} (writing)"},
         FaultRow{"WriteENOSPC", {{S::Write, ENOSPC}}, Old, "The disk is full (writing)"},
-        FaultRow{"WriteEDQUOT", {{S::Write, EDQUOT}}, Old, "Disk quota exceeded (writing)"},
-        FaultRow{"WriteEFBIG", {{S::Write, EFBIG}}, Old, "File too large (writing)"},
+        FaultRow{"WriteEDQUOTKeepsTheSystemsWords", {{S::Write, EDQUOT}}, Old, "{EDQUOT} (writing)"},
         FaultRow{"WriteEINTRIsRetried", {{S::Write, EINTR, 1, 2}}, New, ""},
         FaultRow{"ShortWritesAreContinued", {{S::ShortWrite, 1, 1, 3}}, New, ""},
         FaultRow{"ShortWriteThenDiskFull", {{S::ShortWrite, 1}, {S::Write, ENOSPC, 2}}, Old,
                  "The disk is full (writing)"},
-        FaultRow{"ShortWriteThenQuota", {{S::ShortWrite, 1}, {S::Write, EDQUOT, 2}}, Old,
-                 "Disk quota exceeded (writing)"},
 
-        FaultRow{"FlushEIO", {{S::Flush, EIO}}, Old, "Input/output error (flushing to disk)"},
-        FaultRow{"FlushENOSPC", {{S::Flush, ENOSPC}}, Old, "The disk is full (flushing to disk)"},
-        FaultRow{"FlushEDQUOT", {{S::Flush, EDQUOT}}, Old, "Disk quota exceeded (flushing to disk)"},
+        FaultRow{"Flush", {{S::Flush, EIO}}, Old, "{EIO} (flushing to disk)"},
         FaultRow{"FlushEINTRIsRetried", {{S::Flush, EINTR}}, New, ""},
 
-        FaultRow{"CloseEIO", {{S::Close, EIO}}, Old, "Input/output error (closing)"},
-        FaultRow{"CloseENOSPC", {{S::Close, ENOSPC}}, Old, "The disk is full (closing)"},
-        FaultRow{"CloseEDQUOT", {{S::Close, EDQUOT}}, Old, "Disk quota exceeded (closing)"},
-        FaultRow{"CloseEINTR", {{S::Close, EINTR}}, Old, "Interrupted system call (closing)"},
+        FaultRow{"ReadBack", {{S::ReadBack, EIO}}, Old, "{BadCopy}"},
+        FaultRow{"ReadBackLaterChunk", {{S::ReadBack, EIO, 3}}, Old, "{BadCopy}"},
+        FaultRow{"ReadBackEINTRIsRetried", {{S::ReadBack, EINTR, 1, 2}}, New, ""},
 
-        FaultRow{"ReplaceEACCES", {{S::Replace, EACCES}}, Old, "Permission denied (replacing the file)"},
-        FaultRow{"ReplaceEPERM", {{S::Replace, EPERM}}, Old, "Operation not permitted (replacing the file)"},
-        FaultRow{"ReplaceEROFS", {{S::Replace, EROFS}}, Old, "Read-only file system (replacing the file)"},
-        FaultRow{"ReplaceEBUSY", {{S::Replace, EBUSY}}, Old, "Device or resource busy (replacing the file)"},
-        FaultRow{"ReplaceEXDEV", {{S::Replace, EXDEV}}, Old, "Invalid cross-device link (replacing the file)"},
-        FaultRow{"ReplaceEIO", {{S::Replace, EIO}}, Old, "Input/output error (replacing the file)"},
-        FaultRow{"ReplaceENOSPC", {{S::Replace, ENOSPC}}, Old, "The disk is full (replacing the file)"},
-        FaultRow{"ReplaceEDQUOT", {{S::Replace, EDQUOT}}, Old, "Disk quota exceeded (replacing the file)"},
+        FaultRow{"Close", {{S::Close, EIO}}, Old, "{EIO} (closing)"},
+        // Linux has closed the file even so: a retry would close another one.
+        FaultRow{"CloseEINTRIsNotRetried", {{S::Close, EINTR}}, Old, "{EINTR} (closing)"},
 
-        FaultRow{"SyncFolderEIO", {{S::SyncFolder, EIO}}, Unconfirmed, "Input/output error (syncing the folder)"},
-        FaultRow{"SyncFolderENOSPC", {{S::SyncFolder, ENOSPC}}, Unconfirmed, "The disk is full (syncing the folder)"},
-        FaultRow{"SyncFolderEDQUOT", {{S::SyncFolder, EDQUOT}}, Unconfirmed,
-                 "Disk quota exceeded (syncing the folder)"},
-        FaultRow{"SyncFolderEACCES", {{S::SyncFolder, EACCES}}, Unconfirmed,
-                 "Permission denied (syncing the folder)"},
+        FaultRow{"Replace", {{S::Replace, EIO}}, Old, "{EIO} (replacing the file)"},
+
+        FaultRow{"SyncFolder", {{S::SyncFolder, EIO}}, Unconfirmed, "{EIO} (syncing the folder)"},
         FaultRow{"SyncFolderEINTRIsRetried", {{S::SyncFolder, EINTR}}, New, ""},
         FaultRow{"SyncFolderNotSupportedEINVAL", {{S::SyncFolder, EINVAL}}, New, ""},
         FaultRow{"SyncFolderNotSupportedENOTSUP", {{S::SyncFolder, ENOTSUP}}, New, ""},
 
-        FaultRow{"CleanupEIO", {{S::Write, EIO}, {S::Cleanup, EIO}}, Old,
-                 "Input/output error (writing); the temporary file \"{temp}\" is left: Input/output error"},
-        FaultRow{"CleanupEBUSY", {{S::Flush, EIO}, {S::Cleanup, EBUSY}}, Old,
-                 "Input/output error (flushing to disk); the temporary file \"{temp}\" is left: Device or "
-                 "resource busy"},
-        FaultRow{"CleanupEROFS", {{S::Replace, EXDEV}, {S::Cleanup, EROFS}}, Old,
-                 "Invalid cross-device link (replacing the file); the temporary file \"{temp}\" is left: "
-                 "Read-only file system"},
-        FaultRow{"CleanupEACCES", {{S::KeepAccess, EPERM}, {S::Cleanup, EACCES}}, Old,
-                 "Operation not permitted (keeping the file's owner and access); the temporary file \"{temp}\" is "
-                 "left: Permission denied"}),
+        FaultRow{"Cleanup", {{S::Write, EIO}, {S::Cleanup, EACCES}}, Old,
+                 "{EIO} (writing); the temporary file \"{temp}\" is left: {EACCES}"},
+        FaultRow{"CleanupAfterABadCopy", {{S::ReadBack, EIO}, {S::Cleanup, EACCES}}, Old,
+                 "{BadCopyLeft}"}),
     CaseName());
 
 // A new output that fails leaves no file at all, and nothing is asked.
 TEST_F(WriteFaultFixture, FailedNewOutputLeavesNothing) {
     view.output = dir / "fresh.chang";
-    for (const Fault& f : {Fault{S::Write, ENOSPC}, Fault{S::Replace, EIO}, Fault{S::SyncFolder, EIO}}) {
+    for (const Fault& f : {Fault{S::Write, ENOSPC}, Fault{S::ReadBack, EIO}, Fault{S::Replace, EIO},
+                           Fault{S::SyncFolder, EIO}}) {
         Arm({f});
         ChangAction(state, view);
         SetFaultHook(nullptr);
@@ -224,7 +221,7 @@ TEST_F(WriteFaultFixture, FailedNewOutputLeavesNothing) {
         ASSERT_EQ(events.size(), 1u);
         if (f.step == S::SyncFolder) {
             EXPECT_EQ(events[0], "error: Written, but the system could not confirm it is on disk: \"" + dir.path() +
-                                     "/fresh.chang\": Input/output error (syncing the folder)");
+                                     "/fresh.chang\": " + std::strerror(EIO) + " (syncing the folder)");
             EXPECT_EQ(ReadBytes(dir / "fresh.chang"), ConvertedBytes(input));
         } else {
             EXPECT_TRUE(events[0].starts_with("error: Cannot write \"" + dir.path() + "/fresh.chang\": ")) << events[0];
@@ -235,6 +232,61 @@ TEST_F(WriteFaultFixture, FailedNewOutputLeavesNothing) {
         EXPECT_EQ(state.ConvertReady, 1);
     }
 }
+
+// The copy changed on its way to the card and back: whatever differs (one
+// byte, a cut or a longer copy) keeps the old file and removes the copy.
+struct ChangedCopy {
+    const char* name;
+    friend void PrintTo(const ChangedCopy& c, std::ostream* os) { *os << c.name; }
+    void (*change)(int fd);  // done to the copy, through a second descriptor, before it is read back
+};
+
+class ChangedCopyTest : public WriteFaultFixture, public testing::WithParamInterface<ChangedCopy> {};
+
+std::string copyFolder;
+void (*changeCopy)(int fd);
+
+TEST_P(ChangedCopyTest, IsRefusedAndTheOldFileStays) {
+    copyFolder = dir.path();
+    changeCopy = GetParam().change;
+    Arm({});
+    SetFaultHook([](FileStep step) {
+        if (step == FileStep::ReadBack && ++calls[static_cast<int>(step)] == 1) {
+            for (const auto& entry : std::filesystem::directory_iterator(copyFolder)) {
+                if (entry.path().extension() != ".tmp") continue;
+                const int fd = open(entry.path().c_str(), O_RDWR);
+                if (fd < 0) throw std::runtime_error("cannot open the copy " + entry.path().string());
+                changeCopy(fd);
+                close(fd);
+            }
+        }
+        return 0;
+    });
+    const Events events = Chang();
+    SetFaultHook(nullptr);
+    EXPECT_EQ(events, (Events{kAsk, "error: Cannot write \"" + out + "\": " + kBadCopy}));
+    EXPECT_EQ(ReadBytes(out), kOld);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "the bad copy is removed";
+    EXPECT_EQ(state.ConvertReady, 1);
+    EXPECT_EQ(Chang(), (Events{kAsk, "message: OK"})) << "the same image written again";
+    EXPECT_EQ(ReadBytes(out), ConvertedBytes(input));
+}
+
+void Put(int fd, off_t at, std::uint8_t byte) {
+    if (pwrite(fd, &byte, 1, at) != 1) throw std::runtime_error("cannot change the copy");
+}
+void Cut(int fd, off_t size) {
+    if (ftruncate(fd, size) != 0) throw std::runtime_error("cannot cut the copy");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posix, ChangedCopyTest,
+    testing::Values(ChangedCopy{"FirstByte", [](int fd) { Put(fd, 0, 0x00); }},
+                    ChangedCopy{"InTheLastChunk", [](int fd) { Put(fd, layout::Image - 1, 0xA5); }},
+                    ChangedCopy{"CutShort", [](int fd) { Cut(fd, layout::Image - 1); }},
+                    ChangedCopy{"Empty", [](int fd) { Cut(fd, 0); }},
+                    ChangedCopy{"OneByteLonger", [](int fd) { Put(fd, layout::Image, 0x00); }}),
+    CaseName());
 
 // A crash between two steps: killed in a child while the parent, still Ready,
 // looks at the folder and then writes the same image.
@@ -292,6 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KillRow{"BeforeWrite", {}, S::Write, 1, false, true},
                     KillRow{"InTheMiddleOfWriting", {{S::ShortWrite, 1}}, S::Write, 2, false, true},
                     KillRow{"BeforeFlush", {}, S::Flush, 1, false, true},
+                    KillRow{"BeforeReadBack", {}, S::ReadBack, 1, false, true},
                     KillRow{"BeforeClose", {}, S::Close, 1, false, true},
                     KillRow{"BeforeReplace", {}, S::Replace, 1, false, true},
                     KillRow{"BeforeSyncFolder", {}, S::SyncFolder, 1, true, false},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -58,9 +59,9 @@ UnicodeString Reason(int code, Step step) {
     if (step == Step::RefuseTarget && code == EACCES)
         words = "the file is read-only";
     else if (step == Step::RefuseTarget && code == EMLINK)
-        words = "the file has other hard links, and replacing it would split them";
+        words = OtherHardLinksWords;
     else if (step == Step::KeepOwner && code == EPERM)
-        words = "the file belongs to another user, and replacing it would change who may read it";
+        words = OtherOwnerWords;
     else if (step == Step::KeepGroup && code == EPERM)
         words = "the file's group is not one of yours, and replacing it would change who may read it";
     else if (step == Step::KeepAttributes)
@@ -147,7 +148,7 @@ int CreateTemp(const Target& target, std::string& tempPath, int& fd) {
         tempPath = prefix + std::to_string(rng() % 1000000000) + ".tmp";
         int code = FaultAt(FileStep::CreateTemp);
         if (code == 0) {
-            fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            fd = open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
             if (fd >= 0) return 0;
             code = errno;
         }
@@ -257,6 +258,37 @@ int Flush(int fd, FileStep step) {
     }
 }
 
+// Whether the file holds exactly `data`, read from the device rather than from
+// the pages the write just filled: after the fsync they are clean, and the
+// kernel drops clean pages when asked, so the reads below go to the device
+// (what a card keeps in a cache of its own is out of any program's reach).
+// Returns 0 with `same` set, or the errno of a read that failed.
+int ReadBack(int fd, const unsigned char* data, std::size_t size, bool& same) {
+    same = false;
+    if (const int code = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED)) return code;
+    std::vector<unsigned char> buffer(256 * 1024);
+    std::size_t at = 0;
+    for (;;) {
+        ssize_t n;
+        if (const int code = FaultAt(FileStep::ReadBack)) {
+            n = -1;
+            errno = code;
+        } else {
+            n = pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        const auto got = static_cast<std::size_t>(n);
+        if (got > size - at || std::memcmp(buffer.data(), data + at, got) != 0) return 0;
+        at += got;
+    }
+    same = at == size;
+    return 0;
+}
+
 // Closes even when the seam fails the step: the descriptor must not leak.
 int Close(int fd) {
     const int code = FaultAt(FileStep::Close);
@@ -292,13 +324,12 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
     if (const int code = CreateTemp(target, tempPath, fd)) return NotReplaced(Path, Reason(code, Step::CreateTemp));
 
     // Every failure from here on removes the temporary file, or says where it is left.
-    auto abandon = [&](int code, Step step) {
-        UnicodeString reason = Reason(code, step);
+    auto removeTemp = [&]() -> UnicodeString {
         int left = FaultAt(FileStep::Cleanup);
         if (left == 0 && unlink(tempPath.c_str()) != 0 && errno != ENOENT) left = errno;
-        if (left != 0) reason += TempLeftText(FromUtf8(tempPath), SysErrorMessage(left));
-        return reason;
+        return left != 0 ? TempLeftText(FromUtf8(tempPath), SysErrorMessage(left)) : UnicodeString();
     };
+    auto abandon = [&](int code, Step step) { return Reason(code, step) + removeTemp(); };
     // Until Close, the descriptor is still open when a step fails.
     auto closeAndAbandon = [&](int code, Step step) {
         close(fd);
@@ -309,6 +340,12 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
     if (const int code = WriteAll(fd, static_cast<const unsigned char*>(Data), Size))
         return closeAndAbandon(code, Step::Write);
     if (const int code = Flush(fd, FileStep::Flush)) return closeAndAbandon(code, Step::Flush);
+    // A copy the card does not give back as written never takes the old file's place.
+    bool same = false;
+    if (ReadBack(fd, static_cast<const unsigned char*>(Data), Size, same) != 0 || !same) {
+        close(fd);
+        return NotReplaced(Path, BadCopyText(removeTemp()));
+    }
     if (const int code = Close(fd)) return NotReplaced(Path, abandon(code, Step::Close));
     if (const int code = Rename(tempPath, target.path)) return NotReplaced(Path, abandon(code, Step::Replace));
 

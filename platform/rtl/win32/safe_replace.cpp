@@ -2,6 +2,7 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -27,9 +28,11 @@ enum class Step {
     Flush,
     Close,
     KeepAccess,
+    KeepOwner,  // the old file's owner could not be given to the new one
     Replace,
     MoveIntoPlace,  // a new file, or one whose old file went away meanwhile
     FlushReplaced,
+    SyncFolder,
     RemoveBackup,
 };
 
@@ -40,10 +43,12 @@ const char* StepName(Step step) {
     case Step::Write: return "writing";
     case Step::Flush: return "flushing to disk";
     case Step::Close: return "closing";
-    case Step::KeepAccess: return "keeping the file's attributes and access";
+    case Step::KeepAccess:
+    case Step::KeepOwner: return "keeping the file's attributes and access";
     case Step::Replace: return "replacing the file";
     case Step::MoveIntoPlace: return "moving the file into place";
     case Step::FlushReplaced: return "flushing the replaced file to disk";
+    case Step::SyncFolder: return "flushing the folder to disk";
     case Step::RemoveBackup: return "removing the backup";
     }
     return "";
@@ -51,7 +56,13 @@ const char* StepName(Step step) {
 
 UnicodeString Words(DWORD code) { return SysErrorMessage(static_cast<int>(code)); }
 UnicodeString Quoted(const std::wstring& path) { return u"\"" + UnicodeString(path.c_str()) + u"\""; }
-UnicodeString Reason(DWORD code, Step step) { return InStep(Words(code), StepName(step)); }
+// The system's words, or ours where the owner could not be kept: only someone
+// allowed to restore files may give a file to another user.
+UnicodeString Reason(DWORD code, Step step) {
+    const bool otherOwner = step == Step::KeepOwner && (code == ERROR_INVALID_OWNER || code == ERROR_ACCESS_DENIED ||
+                                                        code == ERROR_PRIVILEGE_NOT_HELD);
+    return InStep(otherOwner ? UnicodeString(OtherOwnerWords) : Words(code), StepName(step));
+}
 
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(win32_path::ForApi(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -61,6 +72,7 @@ struct Target {
     std::wstring path;  // full, links resolved, no prefix
     bool exists = false;
     DWORD attributes = 0;
+    DWORD links = 0;  // the names the file has
 };
 
 // The file a link leads to, so that the link stays and its target is replaced.
@@ -91,7 +103,7 @@ DWORD ResolveTarget(const UnicodeString& given, Target& out) {
         const DWORD code = GetLastError();
         // A missing folder is told when the temporary file cannot be made there.
         if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return code;
-        out = {full, false, 0};
+        out = {full, false, 0, 0};
         return 0;
     }
     const HANDLE h = CreateFileW(api.c_str(), FILE_READ_ATTRIBUTES,
@@ -107,7 +119,7 @@ DWORD ResolveTarget(const UnicodeString& given, Target& out) {
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) code = ERROR_FILE_READ_ONLY;
     else if (const DWORD failed = FinalPath(h, full); failed && (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) code = failed;
     CloseHandle(h);
-    if (code == 0) out = {full, true, info.dwFileAttributes};
+    if (code == 0) out = {full, true, info.dwFileAttributes, info.nNumberOfLinks};
     return code;
 }
 
@@ -173,6 +185,39 @@ DWORD Close(HANDLE h) {
     return code;
 }
 
+// Whether the copy holds exactly `data`, read from the device: without
+// buffering, reads pass the system's cache by and go to the disk (what a card
+// keeps in a cache of its own is out of any program's reach). Returns 0 with
+// `same` set, or the code of a read that failed.
+DWORD ReadBack(const std::wstring& path, const unsigned char* data, std::size_t size, bool& same) {
+    same = false;
+    const HANDLE h = CreateFileW(win32_path::ForApi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    // Unbuffered reads ask for whole sectors into memory aligned to a sector:
+    // page-aligned 256 KiB is both on any disk. The last read may return less.
+    constexpr DWORD kChunk = 256 * 1024;
+    void* const buffer = VirtualAlloc(nullptr, kChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    DWORD code = buffer ? 0 : GetLastError();
+    for (std::size_t at = 0; buffer;) {
+        DWORD n = 0;
+        if ((code = FaultAt(FileStep::ReadBack)) != 0) break;
+        if (!ReadFile(h, buffer, kChunk, &n, nullptr)) {
+            code = GetLastError();
+            break;
+        }
+        if (n == 0) {
+            same = at == size;
+            break;
+        }
+        if (n > size - at || std::memcmp(buffer, data + at, n) != 0) break;
+        at += n;
+    }
+    if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
+    CloseHandle(h);
+    return code;
+}
+
 // Who may open the old file goes over to the new one.
 DWORD CopyPermissions(const std::wstring& from, const std::wstring& to) {
     PACL dacl = nullptr;
@@ -193,11 +238,41 @@ DWORD CopyPermissions(const std::wstring& from, const std::wstring& to) {
     return code;
 }
 
-// Who may open the old file goes over to the new one before it takes its place.
-DWORD KeepAccess(const Target& target, const std::wstring& temp) {
+// The owner of a file (who may always change who else may open it).
+DWORD OwnerOf(const std::wstring& path, PSID& owner, PSECURITY_DESCRIPTOR& sd) {
+    return GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                 nullptr, &sd);
+}
+
+// ReplaceFileW keeps the old file's access list but not its owner: the new one
+// is given the old owner, or the replace is refused.
+DWORD KeepOwner(const std::wstring& from, const std::wstring& to) {
+    if (const DWORD code = FaultAt(FileStep::KeepOwner)) return code;
+    PSID oldOwner = nullptr, newOwner = nullptr;
+    PSECURITY_DESCRIPTOR oldSd = nullptr, newSd = nullptr;
+    DWORD code = OwnerOf(from, oldOwner, oldSd);
+    if (code == ERROR_SUCCESS) code = OwnerOf(to, newOwner, newSd);
+    // A file system without owners (FAT, exFAT) shows none: nothing to keep.
+    if (code == ERROR_SUCCESS && oldOwner && newOwner && !EqualSid(oldOwner, newOwner)) {
+        std::wstring target = to;
+        code = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, oldOwner, nullptr,
+                                     nullptr, nullptr);
+    }
+    LocalFree(oldSd);
+    LocalFree(newSd);
+    return code;
+}
+
+// Who may open the old file goes over to the new one before it takes its place;
+// `step` tells which part could not be kept.
+DWORD KeepAccess(const Target& target, const std::wstring& temp, Step& step) {
+    step = Step::KeepAccess;
     if (const DWORD code = FaultAt(FileStep::KeepAccess)) return code;
     if (!target.exists) return 0;
-    return CopyPermissions(win32_path::ForApi(target.path), win32_path::ForApi(temp));
+    const std::wstring from = win32_path::ForApi(target.path), to = win32_path::ForApi(temp);
+    if (const DWORD code = CopyPermissions(from, to)) return code;
+    step = Step::KeepOwner;
+    return KeepOwner(from, to);
 }
 
 // The attributes a user gave the old file (hidden, say) go to the new one, and
@@ -316,7 +391,7 @@ DWORD Replace(const Target& target, const Names& names, Step& step, DWORD& resto
 
 // ReplaceFileW cannot write through: the new file is flushed under its new name.
 DWORD FlushReplaced(const std::wstring& path) {
-    if (const DWORD code = FaultAt(FileStep::SyncFolder)) return code;
+    if (const DWORD code = FaultAt(FileStep::FlushReplaced)) return code;
     const HANDLE h = CreateFileW(win32_path::ForApi(path).c_str(), GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                                  nullptr);
@@ -324,6 +399,24 @@ DWORD FlushReplaced(const std::wstring& path) {
     const DWORD code = FlushFileBuffers(h) ? 0 : GetLastError();
     CloseHandle(h);
     return code;
+}
+
+// The folder's new entry is made durable by flushing the folder itself, opened
+// as a folder (backup semantics) with the right to add files, which the flush
+// asks for. A file system that cannot flush a folder has nothing to confirm.
+DWORD FlushFolder(const std::wstring& folder) {
+    DWORD code = FaultAt(FileStep::SyncFolder);
+    if (code == 0) {
+        // A drive's top folder is "C:\", not "C:" (the current folder there).
+        const std::wstring dir = folder.size() == 2 && folder[1] == L':' ? folder + L"\\" : folder;
+        const HANDLE h = CreateFileW(win32_path::ForApi(dir).c_str(), FILE_ADD_FILE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return GetLastError();
+        code = FlushFileBuffers(h) ? 0 : GetLastError();
+        CloseHandle(h);
+    }
+    return code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ? 0 : code;
 }
 
 }  // namespace
@@ -335,18 +428,19 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
         return NotReplaced(Path, InStep(UnicodeString(problem.c_str()), checking));
     Target target;
     if (const DWORD code = ResolveTarget(Path, target)) return NotReplaced(Path, Reason(code, Step::CheckPath));
+    // A replace would leave the old content under the other names.
+    if (target.links > 1) return NotReplaced(Path, InStep(OtherHardLinksWords, checking));
 
     Names names;
     HANDLE h = INVALID_HANDLE_VALUE;
     if (const DWORD code = CreateTemp(target, names, h)) return NotReplaced(Path, Reason(code, Step::CreateTemp));
 
     // Every failure from here on removes the temporary file, or says where it is left.
-    auto abandon = [&](DWORD code, Step step) {
-        UnicodeString reason = Reason(code, step);
-        if (const DWORD left = Remove(names.temp, FileStep::Cleanup))
-            reason += TempLeftText(UnicodeString(names.temp.c_str()), Words(left));
-        return reason;
+    auto removeTemp = [&]() -> UnicodeString {
+        const DWORD left = Remove(names.temp, FileStep::Cleanup);
+        return left ? TempLeftText(UnicodeString(names.temp.c_str()), Words(left)) : UnicodeString();
     };
+    auto abandon = [&](DWORD code, Step step) { return Reason(code, step) + removeTemp(); };
     // Until Close, the handle is still open when a step fails.
     auto closeAndAbandon = [&](DWORD code, Step step) {
         CloseHandle(h);
@@ -356,7 +450,13 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
         return closeAndAbandon(code, Step::Write);
     if (const DWORD code = Flush(h)) return closeAndAbandon(code, Step::Flush);
     if (const DWORD code = Close(h)) return NotReplaced(Path, abandon(code, Step::Close));
-    if (const DWORD code = KeepAccess(target, names.temp)) return NotReplaced(Path, abandon(code, Step::KeepAccess));
+    // A copy the card does not give back as written never takes the old file's place.
+    bool same = false;
+    if (ReadBack(names.temp, static_cast<const unsigned char*>(Data), Size, same) != 0 || !same)
+        return NotReplaced(Path, BadCopyText(removeTemp()));
+    Step keepStep = Step::KeepAccess;
+    if (const DWORD code = KeepAccess(target, names.temp, keepStep))
+        return NotReplaced(Path, abandon(code, keepStep));
 
     Step step = Step::Replace;
     DWORD restoreCode = 0;
@@ -367,7 +467,12 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
                       Quoted(names.backup);
         return NotReplaced(Path, reason);
     }
-    if (!target.exists) return Result::Done();
+    const std::wstring folder = FolderOf(target.path);
+    if (!target.exists) {
+        if (const DWORD code = FlushFolder(folder))
+            return Result::Error(UnconfirmedWriteText(Path, Reason(code, Step::SyncFolder)));
+        return Result::Done();
+    }
 
     // Until it is gone, the old file under its backup name stays out of sight.
     SetFileAttributesW(win32_path::ForApi(names.backup).c_str(),
@@ -377,6 +482,11 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
     if (const DWORD code = Remove(names.backup, FileStep::RemoveBackup)) {
         if (!unconfirmed.IsEmpty()) unconfirmed += "; ";
         unconfirmed += "the old content is left in " + Quoted(names.backup) + ": " + Reason(code, Step::RemoveBackup);
+    }
+    // After the backup is gone, so that the folder is flushed as it stays.
+    if (const DWORD code = FlushFolder(folder)) {
+        if (!unconfirmed.IsEmpty()) unconfirmed += "; ";
+        unconfirmed += Reason(code, Step::SyncFolder);
     }
     if (unconfirmed.IsEmpty()) return Result::Done();
     return Result::Error(UnconfirmedWriteText(Path, unconfirmed));

@@ -73,10 +73,24 @@ FaultPlan FailAfter(FileStep first, DWORD firstCode, FileStep step, DWORD code, 
     return p;
 }
 
+// The same plan, with the step let through `skip` times first.
+FaultPlan Later(FaultPlan p, int skip) {
+    p.skip = skip;
+    return p;
+}
+
 constexpr const char* kError = "error: Cannot write \"{path}\": ";
 constexpr const char* kUnconfirmed = "error: Written, but the system could not confirm it is on disk: \"{path}\": ";
 
-std::string Error(const char* reason) { return std::string(kError) + reason; }
+// A copy the card gave back wrong, or not at all.
+constexpr const char* kBadCopy =
+    "the copy on the card is not what was written: the card may be failing (reading the copy back). Your original "
+    "save and any file of that name are untouched: keep the original, and try another card";
+constexpr const char* kOtherOwner =
+    "the file belongs to another user, and replacing it would change who may read it (keeping the file's "
+    "attributes and access)";
+
+std::string Error(const std::string& reason) { return std::string(kError) + reason; }
 std::string Unconfirmed(const char* reason) { return std::string(kUnconfirmed) + reason; }
 
 struct Case {
@@ -173,10 +187,29 @@ std::vector<Case> Cases() {
          Error("{code} (closing)")},
         {{"CloseDiskFull", false, Fail(Close, ERROR_DISK_FULL), OnDisk::Nothing, Left::Nothing},
          Error("The disk is full (closing)")},
+        // Reading the copy back from the card, before it takes the old file's place.
+        {{"ReadBackCrcError", true, Fail(ReadBack, ERROR_CRC), OnDisk::Old, Left::Nothing}, Error(kBadCopy)},
+        {{"ReadBackLaterChunkDeviceError", true, Later(Fail(ReadBack, ERROR_IO_DEVICE), 2), OnDisk::Old, Left::Nothing},
+         Error(kBadCopy)},
+        {{"NewReadBackDeviceError", false, Fail(ReadBack, ERROR_IO_DEVICE), OnDisk::Nothing, Left::Nothing},
+         Error(kBadCopy)},
+        {{"ReadBackThenCleanupAccessDenied", true, FailAfter(ReadBack, ERROR_CRC, Cleanup, ERROR_ACCESS_DENIED),
+          OnDisk::Old, Left::HiddenTemp},
+         Error("the copy on the card is not what was written: the card may be failing (reading the copy back); the "
+               "temporary file \"{temp}\" is left: {code}. Your original save and any file of that name are "
+               "untouched: keep the original, and try another card")},
         // Our own merge of the old file's access and attributes onto the new one.
         {{"MergeAccessDenied", true, Fail(KeepAccess, ERROR_ACCESS_DENIED), OnDisk::Old, Left::Nothing},
          Error("{code} (keeping the file's attributes and access)")},
         {{"MergePrivilegeNotHeld", true, Fail(KeepAccess, ERROR_PRIVILEGE_NOT_HELD), OnDisk::Old, Left::Nothing},
+         Error("{code} (keeping the file's attributes and access)")},
+        // Another user's file: only someone allowed to restore files may give the copy that owner.
+        {{"OwnerInvalid", true, Fail(KeepOwner, ERROR_INVALID_OWNER), OnDisk::Old, Left::Nothing}, Error(kOtherOwner)},
+        {{"OwnerPrivilegeNotHeld", true, Fail(KeepOwner, ERROR_PRIVILEGE_NOT_HELD), OnDisk::Old, Left::Nothing},
+         Error(kOtherOwner)},
+        {{"OwnerAccessDenied", true, Fail(KeepOwner, ERROR_ACCESS_DENIED), OnDisk::Old, Left::Nothing},
+         Error(kOtherOwner)},
+        {{"OwnerDeviceError", true, Fail(KeepOwner, ERROR_IO_DEVICE), OnDisk::Old, Left::Nothing},
          Error("{code} (keeping the file's attributes and access)")},
         // The replace itself; ReplaceFileW's own merge failing shows as access denied with nothing moved.
         {{"ReplaceSharingViolation", true, Fail(Replace, ERROR_SHARING_VIOLATION), OnDisk::Old, Left::Nothing},
@@ -205,10 +238,22 @@ std::vector<Case> Cases() {
          Error("{also} (replacing the file); the old file could not be put back "
                "({code}) and is now \"{backup}\"")},
         // After the replace: the new file is whole, but not everything could be confirmed.
-        {{"FlushReplacedAccessDenied", true, Fail(SyncFolder, ERROR_ACCESS_DENIED), OnDisk::New, Left::Nothing},
+        {{"FlushReplacedAccessDenied", true, Fail(FlushReplaced, ERROR_ACCESS_DENIED), OnDisk::New, Left::Nothing},
          Unconfirmed("{code} (flushing the replaced file to disk)")},
-        {{"FlushReplacedDeviceError", true, Fail(SyncFolder, ERROR_IO_DEVICE), OnDisk::New, Left::Nothing},
+        {{"FlushReplacedDeviceError", true, Fail(FlushReplaced, ERROR_IO_DEVICE), OnDisk::New, Left::Nothing},
          Unconfirmed("{code} (flushing the replaced file to disk)")},
+        {{"FlushFolderDeviceError", true, Fail(SyncFolder, ERROR_IO_DEVICE), OnDisk::New, Left::Nothing},
+         Unconfirmed("{code} (flushing the folder to disk)")},
+        {{"NewFlushFolderDeviceError", false, Fail(SyncFolder, ERROR_IO_DEVICE), OnDisk::New, Left::Nothing},
+         Unconfirmed("{code} (flushing the folder to disk)")},
+        {{"FlushReplacedAndFolderFail", true, FailAfter(FlushReplaced, ERROR_IO_DEVICE, SyncFolder, ERROR_IO_DEVICE),
+          OnDisk::New, Left::Nothing},
+         Unconfirmed("{code} (flushing the replaced file to disk); {code} (flushing the folder to disk)")},
+        // A file system that cannot flush a folder has nothing more to confirm.
+        {{"FlushFolderNotSupported", true, Fail(SyncFolder, ERROR_INVALID_FUNCTION), OnDisk::New, Left::Nothing},
+         "message: OK"},
+        {{"NewFlushFolderNotSupported", false, Fail(SyncFolder, ERROR_NOT_SUPPORTED), OnDisk::New, Left::Nothing},
+         "message: OK"},
         {{"RemoveBackupHeldForAMoment", true, Fail(RemoveBackup, ERROR_SHARING_VIOLATION, 2), OnDisk::New,
           Left::Nothing},
          "message: OK"},
@@ -289,13 +334,17 @@ INSTANTIATE_TEST_SUITE_P(
         Crash{"BeforeClose", true, FileStep::Close, 0, 0, OnDisk::Old, {L".tmp"}, kNew},
         Crash{"BeforeKeepAccess", true, FileStep::KeepAccess, 0, 0, OnDisk::Old, {L".tmp"}, kNew},
         Crash{"BeforeReplace", true, FileStep::Replace, 0, 0, OnDisk::Old, {L".tmp"}, kNew},
-        Crash{"BeforeFlushReplaced", true, FileStep::SyncFolder, 0, 0, OnDisk::New, {L".bak"}, {}},
+        Crash{"BeforeReadBack", true, FileStep::ReadBack, 0, 0, OnDisk::Old, {L".tmp"}, kNew},
+        Crash{"BeforeKeepOwner", true, FileStep::KeepOwner, 0, 0, OnDisk::Old, {L".tmp"}, kNew},
+        Crash{"BeforeFlushReplaced", true, FileStep::FlushReplaced, 0, 0, OnDisk::New, {L".bak"}, {}},
         Crash{"BeforeRemoveBackup", true, FileStep::RemoveBackup, 0, 0, OnDisk::New, {L".bak"}, {}},
+        Crash{"BeforeFlushFolder", true, FileStep::SyncFolder, 0, 0, OnDisk::New, {}, {}},
         // ReplaceFileW failed half-way: until it is put back, the old file is whole under the backup name.
         Crash{"BeforeRestore", true, FileStep::Restore, 0, ERROR_UNABLE_TO_MOVE_REPLACEMENT, OnDisk::Nothing,
               {L".bak", L".tmp"}, kNew},
         Crash{"NewBeforeWrite", false, FileStep::Write, 0, 0, OnDisk::Nothing, {L".tmp"}, ""},
-        Crash{"NewBeforeMove", false, FileStep::Replace, 0, 0, OnDisk::Nothing, {L".tmp"}, kNew}),
+        Crash{"NewBeforeMove", false, FileStep::Replace, 0, 0, OnDisk::Nothing, {L".tmp"}, kNew},
+        Crash{"NewBeforeFlushFolder", false, FileStep::SyncFolder, 0, 0, OnDisk::New, {}, {}}),
     CaseName());
 
 }  // namespace

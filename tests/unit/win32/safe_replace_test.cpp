@@ -151,6 +151,75 @@ TEST(Win32SafeReplaceTest, TargetsThatAreNotWritableFilesAreRefused) {
     SetFileAttributesW((dir / L"locked.chang").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A file with other names is refused as on POSIX: a replace would leave the
+// old content under them. Wine shows the real link count of the Linux file.
+TEST(Win32SafeReplaceTest, FileWithOtherHardLinksIsRefused) {
+    TempFolder dir;
+    WriteFileBytes(dir / L"out.chang", kOld);
+    ASSERT_TRUE(CreateHardLinkW((dir / L"other name").c_str(), (dir / L"out.chang").c_str(), nullptr));
+    EXPECT_EQ(Told(Replace(dir / L"out.chang")),
+              CannotWrite(dir / L"out.chang",
+                          L"the file has other hard links, and replacing it would split them (checking the path)"));
+    EXPECT_EQ(ReadFileBytes(dir / L"out.chang"), kOld);
+    EXPECT_EQ(ReadFileBytes(dir / L"other name"), kOld);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::wstring>{L"other name", L"out.chang"}));
+
+    ASSERT_TRUE(DeleteFileW((dir / L"other name").c_str()));
+    EXPECT_EQ(Told(Replace(dir / L"out.chang")), "") << "with one name left it is replaced";
+    EXPECT_EQ(ReadFileBytes(dir / L"out.chang"), kNew);
+}
+
+// The copy changed between writing and reading it back (through the seam, as
+// a failing card would give it back): refused, removed, the old file kept.
+struct ChangedCopy {
+    const char* name;
+    friend void PrintTo(const ChangedCopy& c, std::ostream* os) { *os << c.name; }
+    LONG at;        // where the copy is changed
+    bool cut;       // cut there rather than one byte written there
+};
+
+class Win32SafeReplaceChangedCopyTest : public testing::TestWithParam<ChangedCopy> {};
+
+TEST_P(Win32SafeReplaceChangedCopyTest, IsRefusedAndTheOldFileStays) {
+    TempFolder dir;
+    const std::wstring path = dir / L"out.chang";
+    WriteFileBytes(path, kOld);
+    static ChangedCopy change;
+    static int reads;
+    change = GetParam();
+    reads = 0;
+    seen = {*dir, L"out.chang", {}, {}, 0};
+    Result r;
+    {
+        const Faults observing({}, [](FileStep step) {
+            if (step != FileStep::ReadBack || ++reads != 1) return;
+            const HANDLE h = CreateFileW(TempBeside(seen.folder, seen.name).c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (h == INVALID_HANDLE_VALUE) return;
+            SetFilePointer(h, change.at, nullptr, FILE_BEGIN);
+            DWORD n = 0;
+            if (change.cut) SetEndOfFile(h);
+            else WriteFile(h, "\xFF", 1, &n, nullptr);
+            CloseHandle(h);
+        });
+        r = Replace(path);
+    }
+    ASSERT_EQ(reads > 0, true) << "the copy was never read back";
+    EXPECT_EQ(Told(r), CannotWrite(path, L"the copy on the card is not what was written: the card may be failing "
+                                         L"(reading the copy back). Your original save and any file of that name "
+                                         L"are untouched: keep the original, and try another card"));
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"}) << "the bad copy is removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, Win32SafeReplaceChangedCopyTest,
+                         testing::Values(ChangedCopy{"FirstByte", 0, false},
+                                         ChangedCopy{"LastByte", static_cast<LONG>(kNew.size()) - 1, false},
+                                         ChangedCopy{"OneByteLonger", static_cast<LONG>(kNew.size()), false},
+                                         ChangedCopy{"CutShort", static_cast<LONG>(kNew.size()) - 1, true},
+                                         ChangedCopy{"Empty", 0, true}),
+                         CaseName());
+
 TEST(Win32SafeReplaceTest, TargetAnotherProcessHoldsIsReportedAndStays) {
     TempFolder dir;
     WriteFileBytes(dir / L"out.chang", kOld);
