@@ -3,6 +3,7 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 say() { printf '== %s\n' "$*"; }
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 # The version, as project(VERSION) in the top CMakeLists.txt gives it to the build.
 sorvanta_version() {
@@ -18,32 +19,125 @@ on_error() {
 }
 trap 'on_error $? "$BASH_COMMAND"' ERR
 
-# Installs the Debian packages that are not installed yet.
-ensure_packages() {
-  local missing=() pkg
-  for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  say "installing: ${missing[*]}"
-  local sudo=
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+# The packages of the list that are not installed yet.
+missing_packages() {
+  local pkg
+  for pkg in "$@"; do installed "$pkg" || printf '%s\n' "$pkg"; done
 }
 
-build_packages=(build-essential g++ cmake ninja-build pkg-config libgtk-3-dev)
+# Says up front, before any work, when installing is needed and this script can
+# neither act as root nor use sudo.
+require_root_for() {
+  [ $# -eq 0 ] && return 0
+  [ "$(id -u)" -eq 0 ] && return 0
+  if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then return 0; fi
+  if command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
+    say "installing needs root: sudo will ask for your password (for: $*)"
+    return 0
+  fi
+  say "FAILED: these need root, and this script is neither root nor allowed to use sudo: $*"
+  say "run it as root, or install them first: sudo apt-get install $*"
+  exit 1
+}
 
-# configure_and_build DIR [cmake options...]
+# Installs the Debian packages that are not installed yet.
+ensure_packages() {
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
+  [ ${#missing[@]} -eq 0 ] && return 0
+  require_root_for "${missing[@]}"
+  say "installing: ${missing[*]}"
+  as_root apt-get update -qq -o DPkg::Lock::Timeout=600
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${missing[@]}"
+}
+
+# Node.js and npm for the browser tests: Debian's, unless the machine has its own.
+ensure_node() {
+  local need=()
+  command -v node >/dev/null 2>&1 || need+=(nodejs)
+  command -v npm >/dev/null 2>&1 || need+=(npm)
+  [ ${#need[@]} -eq 0 ] || ensure_packages "${need[@]}"
+}
+
+build_packages=(build-essential g++ cmake ninja-build pkg-config libgtk-3-dev ccache)
+
+# A compiler cache kept outside the clone, so a fresh clone builds in a fraction of
+# the time. CCACHE_DISABLE=1 turns it off.
+use_compiler_cache() {
+  command -v ccache >/dev/null 2>&1 || return 0
+  export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/sorvanta-ccache}
+  export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+  compiler_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+}
+compiler_launcher=()
+
+# configure_and_build DIR [cmake options...]: configure's output is shown when it fails.
 configure_and_build() {
   local dir=$1; shift
-  cmake -S "$here" -B "$here/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  mkdir -p "$here/$dir"
+  if ! cmake -S "$here" -B "$here/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_launcher[@]}" "$@" \
+      >"$here/$dir/configure.log" 2>&1; then
+    cat "$here/$dir/configure.log" >&2
+    say "FAILED: configuring $dir (the output is above, and in $dir/configure.log)" >&2
+    return 1
+  fi
   cmake --build "$here/$dir"
 }
 
-# ---- 32-bit Windows programs: Wine's 32-bit loader (wine32:i386) ----------------
+# The options of the programs we ship (cmake/release.cmake adds the release flags,
+# Debian's hardening flags among them), so that one build serves both the tests and
+# the packages.
+release_linux_options() {
+  release_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++)
+}
+release_win32_options() {
+  release_options=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$here/cmake/mingw-i686.cmake")
+}
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+# ---- suites run side by side ----------------------------------------------------
+# start_suite NAME COMMAND...: runs in the background, its output in build/logs/NAME.log.
+# wait_suites: waits for them all, prints each one's result and the log of each that
+# failed; its status is non-zero when any failed.
+suite_names=() suite_pids=() suite_started=()
+start_suite() {
+  local name=$1; shift
+  mkdir -p "$here/build/logs"
+  say "suite $name started (log: build/logs/$name.log)"
+  ( "$@" ) >"$here/build/logs/$name.log" 2>&1 &
+  suite_names+=("$name") suite_pids+=($!) suite_started+=("$(date +%s)")
+}
+wait_suites() {
+  local i rc status=0 failed=()
+  for i in "${!suite_pids[@]}"; do
+    rc=0; wait "${suite_pids[$i]}" || rc=$?
+    local took=$(( $(date +%s) - suite_started[i] ))
+    if [ $rc -eq 0 ]; then
+      say "suite ${suite_names[$i]}: passed (${took} s)"
+    else
+      say "suite ${suite_names[$i]}: FAILED with status $rc (${took} s)"
+      failed+=("${suite_names[$i]}") status=1
+    fi
+  done
+  for i in "${failed[@]}"; do
+    say "---- build/logs/$i.log (the end) ----"
+    tail -n 80 "$here/build/logs/$i.log"
+  done
+  suite_names=() suite_pids=() suite_started=()
+  return $status
+}
+
+# ctest_suite DIR [ctest options...]: every test of that build, in parallel where they
+# share nothing; a build with no tests at all is a failure, not a pass.
+ctest_suite() {
+  local dir=$1; shift
+  echo "== tests in $dir"
+  (cd "$here/$dir" && ctest --output-on-failure --no-tests=error -j "${SORVANTA_TEST_JOBS:-$(nproc)}" "$@" |
+     grep -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ')
+}
+
+# ---- 32-bit Windows programs: Wine's 32-bit loader (wine32:i386) ----------------
 
 # Whether this kernel runs 32-bit x86 programs, natively or through a registered
 # emulator: a 96-byte ELF for i386 that only exits with 42.
@@ -104,6 +198,7 @@ ensure_backports() {
 # start each Wine program (Wine's address-space reservations), the backports' 10.x a second or two.
 ensure_i386_emulator() {
   runs_i386 && return 0
+  require_root_for "qemu-user (registering qemu-i386 for 32-bit programs)"
   local installed
   # dpkg-query fails for a package this machine's dpkg has never heard of: that is "not installed".
   installed=$(dpkg-query -W -f='${Status} ${Version}' qemu-user 2>/dev/null | sed -n 's/^install ok installed //p' || true)
@@ -133,7 +228,8 @@ ensure_i386_emulator() {
 # 32-bit programs, so the kernel (or the emulator) must run them first.
 ensure_wine32() {
   ensure_i386_emulator   # each time: a binfmt_misc entry does not outlive a reboot
-  dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed' && return 0
+  installed wine32:i386 && return 0
+  require_root_for wine32:i386
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     say "adding the i386 architecture"
     as_root dpkg --add-architecture i386

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "scripted_view.h"
 #include "test_support.h"
@@ -182,12 +183,14 @@ TEST_F(ActionsTest, NonUtf8FileNameOpensAndGetsItsSibling) {
 }
 
 // Unreadable inputs are told as such, never as "not a save".
+const std::string kNotAFile = "it is not a regular file (a device or a pipe)";
+
 struct ReadFailure {
     const char* name;
     friend void PrintTo(const ReadFailure& c, std::ostream* os) { *os << c.name; }
     std::function<std::string(const TempDir&)> makePath;
     bool asNobody;
-    int reason;  // errno whose words the message carries
+    std::string reason;
 };
 
 class ReadFailureTest : public ActionsTest, public testing::WithParamInterface<ReadFailure> {};
@@ -197,31 +200,48 @@ TEST_P(ReadFailureTest, ReportsFileAndReason) {
     const std::string path = c.makePath(dir);
     // The child tells the parent what it saw, the Ready state before the failing Open included.
     const std::string result = CaptureInChild([&] {
+        alarm(10);  // an Open that hangs fails here, not at the suite's time limit
         std::string out = Open(File("earlier.sav", SaveBytes(layout::Image))) == Events{} ? "" : "first open showed something\n";
         out += "ready=" + std::to_string(state.ConvertReady) + "\n";
         if (c.asNobody) BecomeNobody();
         for (const auto& e : Open(path)) out += e + "\n";
         return out + "ready=" + std::to_string(state.ConvertReady);
     });
-    EXPECT_EQ(result, "ready=1\nerror: Cannot read \"" + path + "\": " + std::strerror(c.reason) + "\nready=0");
+    EXPECT_EQ(result, "ready=1\nerror: Cannot read \"" + path + "\": " + c.reason + "\nready=0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, ReadFailureTest,
-    testing::Values(ReadFailure{"Missing", [](const TempDir& d) { return d / "missing.sav"; }, false, ENOENT},
+    testing::Values(ReadFailure{"Missing", [](const TempDir& d) { return d / "missing.sav"; }, false,
+                                std::strerror(ENOENT)},
                     ReadFailure{"Folder",
                                 [](const TempDir& d) {
                                     mkdir((d / "folder").c_str(), 0755);
                                     return d / "folder";
                                 },
-                                false, EISDIR},
+                                false, std::strerror(EISDIR)},
                     ReadFailure{"NoRights",
                                 [](const TempDir& d) {
                                     WriteBytes(d / "private.sav", SaveBytes(layout::Image));
                                     chmod((d / "private.sav").c_str(), 0600);
                                     return d / "private.sav";
                                 },
-                                true, EACCES}),
+                                true, std::strerror(EACCES)},
+                    // Neither may hang the window: a pipe nobody writes to, a device that never ends.
+                    ReadFailure{"FifoWithNoWriter",
+                                [](const TempDir& d) {
+                                    mkfifo((d / "fifo.sav").c_str(), 0644);
+                                    return d / "fifo.sav";
+                                },
+                                false, kNotAFile},
+                    ReadFailure{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }, false,
+                                kNotAFile},
+                    ReadFailure{"LinkToADevice",
+                                [](const TempDir& d) {
+                                    EXPECT_EQ(symlink("/dev/null", (d / "game.sav").c_str()), 0);
+                                    return d / "game.sav";
+                                },
+                                false, kNotAFile}),
     CaseName());
 
 // A failed write keeps the image and Ready, so the user can mend the path.

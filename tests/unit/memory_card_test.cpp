@@ -10,6 +10,8 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "conversion/actions.h"
@@ -51,6 +53,7 @@ struct CardKind {
     const char* mkfs;    // given the image path
     bool needsLoop;      // exfat-fuse run by root asks for a block device
     const char* full;    // how the driver tells a full card
+    std::vector<std::pair<const char*, const char*>> tools;   // program, the Debian package with it
 };
 
 // One card image, mounted by a FUSE driver that runs in the foreground as our
@@ -66,7 +69,11 @@ protected:
     ScriptedView view;
 
     void SetUp() override {
-        if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here: FUSE cannot mount";
+        // A card that cannot be mounted is a failure with its reason, never a skipped test.
+        if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_FAIL() << "no usable /dev/fuse here: FUSE cannot mount";
+        for (const auto& [tool, package] : GetParam().tools)
+            if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
+                GTEST_FAIL() << tool << " is missing: install the package " << package;
         mkdir(card.c_str(), 0755);
         Shell("truncate -s 8M '" + image + "' && " + GetParam().mkfs + " '" + image + "' >/dev/null");
         Mount(false);
@@ -183,10 +190,13 @@ TEST_P(MemoryCardTest, FullCardIsToldAndLeavesNothing) {
     EXPECT_EQ(ReadBytes(card + "/GAME.SAV"), input);
 }
 
-const CardKind kExFat{"ExFat", "mkfs.exfat", true, "The disk is full"};
+const CardKind kExFat{"ExFat", "mkfs.exfat", true, "The disk is full",
+                      {{"mkfs.exfat", "exfatprogs"}, {"mount.exfat-fuse", "exfat-fuse"}, {"losetup", "mount"}}};
 
 INSTANTIATE_TEST_SUITE_P(Cards, MemoryCardTest,
-                         testing::Values(CardKind{"Fat", "mkfs.vfat", false, "Operation not permitted"}, kExFat),
+                         testing::Values(CardKind{"Fat", "mkfs.vfat", false, "Operation not permitted",
+                                                  {{"mkfs.vfat", "dosfstools"}, {"fusefat", "fusefat"}}},
+                                         kExFat),
                          CaseName());
 INSTANTIATE_TEST_SUITE_P(Cards, UnicodeCardTest, testing::Values(kExFat), CaseName());
 

@@ -184,16 +184,35 @@ TEST_F(OutputPathTest, BareNameGoesBesideTheSave) {
     EXPECT_EQ(Cwd(), elsewhere.path()) << "the current folder is never changed";
 }
 
-TEST_F(OutputPathTest, BareNameOfAnExistingFileIsAskedAboutAndNamedInFull) {
-    WriteBytes(card + "/there.chang", {1, 2});
-    WriteBytes(elsewhere / "there.chang", {3, 4});
-    view.output = "there.chang";
-    EXPECT_EQ(Chang({false}), Events{kAsk});
-    EXPECT_EQ(Chang({true}), (Events{kAsk, "message: OK"}));
-    EXPECT_EQ(ReadBytes(card + "/there.chang"), ConvertedBytes(input));
-    EXPECT_EQ(ReadBytes(elsewhere / "there.chang"), (Bytes{3, 4}));
+// Whether to ask is decided on the file Chang would replace, the one beside the
+// save: a file of that name in the current folder is neither asked about nor touched.
+TEST_F(OutputPathTest, AsksOnlyAboutTheFileBesideTheSave) {
+    const struct {
+        const char* name;
+        bool besideTheSave, inTheCurrentFolder;
+        std::deque<bool> answers;
+        Events events;
+        bool replaced;
+    } rows[] = {{"OnlyBesideTheSaveNo", true, false, {false}, {kAsk}, false},
+                {"OnlyBesideTheSaveYes", true, false, {true}, {kAsk, "message: OK"}, true},
+                {"OnlyInTheCurrentFolder", false, true, {}, {"message: OK"}, true},
+                {"InBoth", true, true, {true}, {kAsk, "message: OK"}, true}};
+    const Bytes beside{1, 2}, current{3, 4};
+    for (const auto& row : rows) {
+        const std::string name = std::string(row.name) + ".chang";
+        if (row.besideTheSave) WriteBytes(card + "/" + name, beside);
+        if (row.inTheCurrentFolder) WriteBytes(elsewhere / name, current);
+        ASSERT_EQ(Open(card + "/game.sav"), Events{}) << row.name;
+        view.output = name;
+        EXPECT_EQ(Chang(row.answers), row.events) << row.name;
+        if (row.replaced) EXPECT_EQ(ReadBytes(card + "/" + name), ConvertedBytes(input)) << row.name;
+        else EXPECT_EQ(ReadBytes(card + "/" + name), beside) << row.name;
+        if (row.inTheCurrentFolder) EXPECT_EQ(ReadBytes(elsewhere / name), current) << row.name;
+        else EXPECT_FALSE(PathExists(elsewhere / name)) << row.name;
+    }
+}
 
-    ASSERT_EQ(Open(card + "/game.sav"), Events{});
+TEST_F(OutputPathTest, BareNameInAMissingFolderIsNamedInFull) {
     view.output = "missing/x.chang";
     EXPECT_EQ(Chang(), (Events{"error: Cannot write \"" + card +
                                "/missing/x.chang\": No such file or directory (creating a temporary file in the "

@@ -151,14 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempDir& d) {
                     WriteBytes(d / "out", kOld);
                     chmod((d / "out").c_str(), 0400);
-                    symlink("out", (d / "link").c_str());
+                    EXPECT_EQ(symlink("out", (d / "link").c_str()), 0);
                     return d / "link";
                 },
                 "the file is read-only (checking the path)"},
         Refusal{"HardLinks",
                 [](const TempDir& d) {
                     WriteBytes(d / "out", kOld);
-                    link((d / "out").c_str(), (d / "other name").c_str());
+                    EXPECT_EQ(link((d / "out").c_str(), (d / "other name").c_str()), 0);
                     return d / "out";
                 },
                 "the file has other hard links, and replacing it would split them (checking the path)"},

@@ -11,6 +11,8 @@ namespace {
 
 // Not in every SDK's headers, and without words in some systems' tables.
 constexpr DWORD kErrorIsFolder = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+// Bit 29 marks a code of the program's own, which no system code carries.
+constexpr DWORD kErrorNotAFile = 0x20000000 | 1;
 
 thread_local DWORD lastError = 0;
 
@@ -66,6 +68,11 @@ THandle FileOpen(const UnicodeString& FileName, unsigned Mode) {
     if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(h);
         return Fail(kErrorIsFolder);
+    }
+    // A device or a pipe (NUL, CONIN$, \\.\pipe\...) has no length to check and may never end.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return Fail(kErrorNotAFile);
     }
     return reinterpret_cast<THandle>(h);
 }
@@ -187,6 +194,10 @@ UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeStr
     return UnicodeString(base + name);
 }
 
+UnicodeString ExpandFileName(const UnicodeString& FileName) {
+    return UnicodeString(win32_path::FullPath(FileName).c_str());
+}
+
 int GetLastOSError() { return static_cast<int>(lastError); }
 
 UnicodeString SysErrorMessage(int ErrorCode) {
@@ -195,6 +206,7 @@ UnicodeString SysErrorMessage(int ErrorCode) {
     if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return "The disk is full";
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return "The file is in use by another program";
     if (code == kErrorIsFolder) return "It is a folder, not a file";
+    if (code == kErrorNotAFile) return "it is not a regular file (a device or a pipe)";
     if (code == ERROR_FILE_READ_ONLY) return "The file is read-only";
 
     wchar_t* text = nullptr;

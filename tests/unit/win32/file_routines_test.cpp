@@ -1,7 +1,9 @@
 // The Win32 file routines on real files, under Wine or on Windows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <stdexcept>
 
 #include "conversion/actions.h"
 #include "platform/rtl/file_routines.h"
@@ -153,6 +155,61 @@ TEST(Win32FileRoutinesTest, FoldersAreNotFiles) {
     EXPECT_EQ(MessageFor(GetLastOSError()), L"It is a folder, not a file");
     EXPECT_EQ(FileOpen((dir / L"none").c_str(), fmOpenRead), InvalidHandle);
     EXPECT_EQ(GetLastOSError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A device or a pipe picked as the save is refused at once, before anything is
+// read from it: a pipe whose writer never writes must not hang the window.
+struct OpenRun {
+    std::wstring path;
+    ConversionState state;
+    ScriptedView view;
+};
+
+DWORD WINAPI RunOpen(void* run) {
+    auto& r = *static_cast<OpenRun*>(run);
+    OpenPickedFile(r.state, r.view, UnicodeString(r.path.c_str()));
+    return 0;
+}
+
+// What Open told, starting from a converted save ready to write. An Open that has
+// not come back within 10 s ends this program, so that a hang fails in seconds.
+std::vector<std::string> OpenWithinSeconds(const std::wstring& path, int& readyAfter) {
+    OpenRun run{path, {}, {}};
+    run.state.ConvertReady = 1;
+    const HANDLE worker = CreateThread(nullptr, 0, RunOpen, &run, 0, nullptr);
+    if (!worker) throw std::runtime_error("cannot start a thread");
+    if (WaitForSingleObject(worker, 10000) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "Open of %s hung: ending the tests\n", Narrow(path).c_str());
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    CloseHandle(worker);
+    readyAfter = run.state.ConvertReady;
+    return run.view.TakeEvents();
+}
+
+TEST(Win32FileRoutinesTest, DevicesAndPipesAreNotReadable) {
+    // Nothing is made on disk, so that a run ended by a hang leaves nothing behind.
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring pipe = L"\\\\.\\pipe\\sorvanta-test-" + std::to_wstring(GetCurrentProcessId());
+    // The writer end, which never writes.
+    const HANDLE writer = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                           4096, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+    const struct {
+        const char* name;
+        std::wstring path;
+    } rows[] = {{"Nul", L"NUL"}, {"NulInAFolder", std::wstring(temp) + L"nul"}, {"PipeNobodyWritesTo", pipe}};
+    for (const auto& row : rows) {
+        int ready = -1;
+        EXPECT_EQ(OpenWithinSeconds(row.path, ready),
+                  std::vector<std::string>{"error: Cannot read \"" + Narrow(row.path) +
+                                           "\": it is not a regular file (a device or a pipe)"})
+            << row.name;
+        EXPECT_EQ(ready, 0) << row.name;
+    }
+    CloseHandle(writer);
 }
 
 TEST(Win32FileRoutinesTest, CreateEmptiesAnExistingFileAndNeedsItsFolder) {

@@ -73,9 +73,15 @@ TempFolder::TempFolder() {
     static int n = 0;
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    path_ = std::wstring(temp) + L"sorvanta-win32-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++n);
-    if (!CreateDirectoryW(path_.c_str(), nullptr)) throw std::runtime_error("cannot make " + Narrow(path_));
+    // Wine hands out the same few process ids run after run, and a run that was killed
+    // leaves its folders: a name taken already is passed over, never reused.
+    for (;;) {
+        path_ = std::wstring(temp) + L"sorvanta-win32-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(++n);
+        if (CreateDirectoryW(path_.c_str(), nullptr)) return;
+        if (GetLastError() != ERROR_ALREADY_EXISTS || n > 100000)
+            throw std::runtime_error("cannot make " + Narrow(path_));
+    }
 }
 
 TempFolder::~TempFolder() { RemoveTree(path_); }
