@@ -5,7 +5,7 @@
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "Sorvanta - 1.01");
+    gtk_window_set_title(GTK_WINDOW(window), SORVANTA_TITLE);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_attach(GTK_GRID(grid), gtk_entry_new(), 0, 0, 1, 1);

@@ -20,7 +20,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR command, int s
     wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     wc.lpszClassName = L"BareWindow";
     RegisterClassExW(&wc);
-    const HWND form = CreateWindowExW(WS_EX_DLGMODALFRAME, L"BareWindow", L"Sorvanta - 1.01",
+    const HWND form = CreateWindowExW(WS_EX_DLGMODALFRAME, L"BareWindow", L"" SORVANTA_TITLE,
                                       WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 587,
                                       318, NULL, NULL, instance, NULL);
     const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;

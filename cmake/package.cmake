@@ -1,5 +1,8 @@
-# Packages made by CPack from the install rules (scripts/package runs it):
-# a .deb and a .tar.gz of the Linux program, a .zip of the Windows one.
+# Packages made by CPack from the install rules: a .deb and a .tar.gz of the
+# Linux program, a .zip of the Windows one. scripts/package has CPack make the
+# .deb (CPack takes its times from SOURCE_DATE_EPOCH) and writes the .tar.gz
+# and the .zip itself, from the same install rules, so that it alone decides
+# their members' order, owners and times.
 include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
 if(NOT TARGET sorvanta)
   return()

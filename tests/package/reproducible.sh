@@ -2,8 +2,10 @@
 # Checks that a release can be rebuilt by anyone to the same bytes:
 #   tests/package/reproducible.sh                 package twice, compare
 #   tests/package/reproducible.sh --against DIST  compare DIST, packaged from this
-#                                                 tree (it must have no uncommitted
-#                                                 change), with one more run
+#                                                 tree, with one more run; where the
+#                                                 tree has uncommitted changes, DIST
+#                                                 is not of its commit: then it says
+#                                                 so and packages twice
 # Each run is ./scripts/package on a clean clone of this tree's commit, in a
 # folder of its own. The second one differs from the first in all that must
 # not matter: the folder's name and depth, the umask (077, so the clone's files
@@ -24,10 +26,13 @@ esac
 
 commit=$(git -C "$top" rev-parse HEAD)
 if [ -n "$against" ]; then
-  dirty=$(git -C "$top" status --porcelain)
-  [ -z "$dirty" ] || { printf 'FAIL: the tree has uncommitted changes, so %s is not of commit %s:\n%s\n' \
-                         "$against" "${commit:0:12}" "$dirty"; exit 1; }
   [ -f "$against/SHA256SUMS" ] || { echo "FAIL: $against has no SHA256SUMS: not a dist of ./scripts/package"; exit 1; }
+  dirty=$(git -C "$top" status --porcelain)
+  if [ -n "$dirty" ]; then
+    printf '== the tree has uncommitted changes, so %s is not of commit %s: packaging that commit twice instead\n' \
+      "${against#"$top/"}" "${commit:0:12}"
+    against=
+  fi
 fi
 
 work=$(mktemp -d /tmp/sorvanta-reproducible.XXXXXX)

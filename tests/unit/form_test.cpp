@@ -50,7 +50,7 @@ TEST(MainWindowTest, StartsAsTheApplicationsMainForm) {
         EXPECT_EQ(Application->MainForm, Form1);
         EXPECT_EQ(Application->Title(), UnicodeString(u"Sorvanta"));
         EXPECT_EQ(null_backend::runs, 1);
-        EXPECT_EQ(Form1->Caption(), UnicodeString(u"Sorvanta - 1.01"));
+        EXPECT_EQ(Form1->Caption(), UnicodeString(u"Sorvanta - " SORVANTA_VERSION));
         EXPECT_EQ(Form1->BorderStyle, TFormBorderStyle::bsDialog);
         EXPECT_EQ(Form1->Position, TPosition::poDesigned);
         EXPECT_EQ((std::vector<int>{Form1->Left, Form1->Top, Form1->ClientWidth, Form1->ClientHeight}),
