@@ -17,6 +17,10 @@ void Run(TForm& mainForm) {
 
 void TitleChanged(const UnicodeString& title) { sorvanta_page_title(title.c_str()); }
 
+// A page has no task bar button of its own: the browser's tab (or the installed
+// app's window) stands for the program either way.
+void MainFormOnTaskBarChanged(bool) {}
+
 std::string_view FindResourceData(std::string_view name) { return EmbeddedResource(name); }
 
 // A page has no command line.
