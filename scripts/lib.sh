@@ -36,6 +36,27 @@ configure_and_build() {
   cmake --build "$here/$dir"
 }
 
+# ---- the browser tests: Node.js, npm and playwright-core --------------------------
+
+# Debian's nodejs and npm, each only where its command is missing: a newer Node.js
+# brings its own npm, which Debian's npm package would clash with.
+ensure_node() {
+  command -v node >/dev/null || ensure_packages nodejs
+  command -v npm >/dev/null || ensure_packages npm
+  return 0
+}
+
+# tests/e2e/web/node_modules exactly as package-lock.json pins it (npm ci), made again only
+# when the lock file changes. Playwright drives Debian's chromium: it downloads no browser.
+ensure_npm_modules() {
+  local dir=$here/tests/e2e/web
+  ensure_node
+  cmp -s "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock" 2>/dev/null && return 0
+  say "npm ci in tests/e2e/web (playwright-core as package-lock.json pins it; node $(node --version), npm $(npm --version))"
+  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  cp "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock"
+}
+
 # ---- 32-bit Windows programs: Wine's 32-bit loader (wine32:i386) ----------------
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -222,12 +222,15 @@ async function layout() {
   ];
   const controls = [];
   for (const [kind, locator] of sets) {
-    for (const item of await locator.all()) {
-      if (!(await item.isVisible())) continue;
-      const box = await item.boundingBox();
-      const text = kind === 'label' ? await item.evaluate((el) => el.textContent)
-        : kind === 'button' ? (await item.textContent()).trim() : '';
-      controls.push({ kind, text, rect: [box.x - client.x, box.y - client.y, box.width, box.height] });
+    const found = await locator.evaluateAll((els, kind) => els.map((el) => {
+      const r = el.getBoundingClientRect();
+      const style = getComputedStyle(el);
+      const shown = r.width > 0 && r.height > 0 && style.visibility !== 'hidden';
+      const text = kind === 'label' ? el.textContent : kind === 'button' ? el.textContent.trim() : '';
+      return { shown, text, rect: [r.x, r.y, r.width, r.height] };
+    }), kind);
+    for (const { shown, text, rect } of found) {
+      if (shown) controls.push({ kind, text, rect: [rect[0] - client.x, rect[1] - client.y, rect[2], rect[3]] });
     }
   }
   return { controls, client: [client.width, client.height] };
