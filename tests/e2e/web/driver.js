@@ -28,6 +28,15 @@ let run = null;   // the scenario now running: its context, page and what the pa
 function prepareSaving(mode) {
   if (mode === 'download') {
     delete window.showSaveFilePicker;
+    // Counts the downloads the page starts, so that the driver knows how many to wait for:
+    // the browser tells of one a moment after the page has moved on.
+    const started = { count: 0 };
+    Object.defineProperty(window, '__sorvantaDownloads', { value: started });
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.hasAttribute('download')) started.count += 1;
+      return click.call(this);
+    };
     return;
   }
   const record = { mode: 'accept', offered: [], saved: [] };
@@ -163,6 +172,14 @@ async function windowReady(page, timeout = 20000) {
 // stand-in save dialog collected.
 async function settleSaves() {
   if (!run) return;
+  if (run.save === 'download') {
+    const started = await run.page.evaluate(() => window.__sorvantaDownloads.count);
+    const until = Date.now() + 10000;
+    while (run.downloads.length < started) {
+      if (Date.now() > until) fail(`the page started ${started} downloads, the browser reported ${run.downloads.length}`);
+      await sleep(20);
+    }
+  }
   const pending = run.pending.splice(0);
   await Promise.all(pending);
   if (run.save !== 'picker') return;
@@ -296,22 +313,23 @@ async function dialog({ timeout }) {
   }
 }
 
-// No dialog now, and the page has finished what it was doing: the window is not busy
-// (aria-busy while an action waits for the browser), then two frames more for anything it
-// does next. Returns the dialog if one appears meanwhile.
+// No dialog now, and the page has finished what it was doing: the window takes input again
+// (it is inert, or aria-busy, while an action waits for the browser), and still does two
+// frames later. Returns the dialog if one appears meanwhile.
 async function idle({ timeout }) {
   const until = Date.now() + timeout * 1000;
+  const busy = () => region().evaluate((el) => el.inert || el.closest('[inert]') !== null ||
+    el.getAttribute('aria-busy') === 'true');
   for (;;) {
     const shown = await dialog({ timeout: 0 });
     if (shown) return { dialog: shown };
-    const busy = await region().getAttribute('aria-busy');
-    if (busy !== 'true') {
-      await run.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    if (!(await busy())) {
+      await ops.frames();
       const again = await dialog({ timeout: 0 });
       if (again) return { dialog: again };
-      if ((await region().getAttribute('aria-busy')) !== 'true') return { dialog: null };
+      if (!(await busy())) return { dialog: null };
     }
-    if (Date.now() >= until) fail(`the window is still busy after ${timeout} s`);
+    if (Date.now() >= until) fail(`the window still takes no input after ${timeout} s`);
     await sleep(25);
   }
 }
