@@ -370,6 +370,7 @@ OPEN_CASES = [
     ("a short save", save(300), None),
     ("a save of 256 bytes", save(256), None),
     ("a save longer than 1 MiB", save(IMAGE_SIZE + 5000), None),
+    ("a save of 8 MiB", save(8 * IMAGE_SIZE), None),
     ("an empty file", b"", "no the Zelda save"),
     ("a tiny file", save(200), "no the Zelda save"),
     ("both markers", _marked(GAME, first=True, second=True), "no need"),
@@ -382,7 +383,7 @@ for _name, _data, _message in OPEN_CASES:
         "name": f"open {_name}",
         "drivers": ("web",),
         "files": {"in.sav": _data},
-        "steps": [("open", "in.sav")]
+        "steps": [("open", "in.sav"), ("read_at_most", IMAGE_SIZE)]
         + ([("nothing",), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("message", "OK"),
             ("file", "in.sav.chang", "converted:in.sav"), ("offered", "in.sav.chang")]
            if _message is None else

@@ -316,6 +316,13 @@ class WebDriver(Driver):
         got = saves["offered"] if self.save == "picker" else saves["downloads"]
         run.expect(got == list(names), f"the page offered {got} for saving, expected {list(names)}")
 
+    def step_read_at_most(self, run, size):
+        """The page read no more than that many bytes of a file in one go (and read something)."""
+        reads = self.call("reads")
+        run.expect(reads["count"] > 0, "the page read nothing of the file")
+        run.expect(reads["largest"] <= size, f"the page read {reads['largest']} bytes of a file at once, "
+                                             f"more than {size}")
+
     def step_offline(self, run):
         """Served: the service worker controls the page; with the server gone, the page still comes up."""
         worker = self.call("serviceWorker")

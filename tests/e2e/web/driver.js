@@ -100,6 +100,23 @@ function prepareSaving(mode) {
   };
 }
 
+// Installed before any script of the page runs: how many bytes the page reads at most from a
+// file (a Blob) in one go, whichever way it reads.
+function watchReads() {
+  const reads = { largest: 0, count: 0 };
+  Object.defineProperty(window, '__sorvantaReads', { value: reads });
+  const note = (blob) => { reads.count += 1; reads.largest = Math.max(reads.largest, blob.size); };
+  for (const name of ['arrayBuffer', 'text', 'stream', 'bytes']) {
+    const original = Blob.prototype[name];
+    if (!original) continue;
+    Blob.prototype[name] = function (...args) { note(this); return original.apply(this, args); };
+  }
+  for (const name of ['readAsArrayBuffer', 'readAsBinaryString', 'readAsText', 'readAsDataURL']) {
+    const original = FileReader.prototype[name];
+    FileReader.prototype[name] = function (blob, ...args) { note(blob); return original.call(this, blob, ...args); };
+  }
+}
+
 function fail(message) { throw new Error(message); }
 
 async function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
@@ -137,6 +154,7 @@ async function start({ url, workdir, width, height, phone, save }) {
     locale: 'en-US',
   });
   await context.addInitScript(prepareSaving, save);
+  await context.addInitScript(watchReads);
   run = { context, url, workdir, save, foreign: [], errors: [], console: [], downloads: [], pending: [],
     chooser: null, choosers: 0, savedNames: [] };
   context.on('request', (request) => {
@@ -345,6 +363,9 @@ async function chooseFile({ file }) {
   if (!run.chooser) fail('no file picker is open');
   const chooser = run.chooser;
   run.chooser = null;
+  // No extension filter: where the picker honours one (iOS), it greys out the saves.
+  const accept = await chooser.element().getAttribute('accept');
+  if (accept) fail(`the file picker filters by ${JSON.stringify(accept)}`);
   await chooser.setFiles(file);
 }
 
@@ -439,6 +460,7 @@ const ops = {
   },
   // What the page handed to the browser for saving since the start: the names offered to the
   // save dialog, or the downloads' names.
+  async reads() { return run.page.evaluate(() => ({ ...window.__sorvantaReads })); },
   async saves() {
     const offered = run.save === 'picker' ? await run.page.evaluate(() => window.__sorvantaPicker.offered.slice()) : [];
     return { offered, downloads: run.downloads.slice(), choosers: run.choosers };
