@@ -61,7 +61,8 @@ void OpenAction(ConversionState& state, ActionView& view) {
 
 void OpenPickedFile(ConversionState& state, ActionView& view, const UnicodeString& path) {
     // May throw; nothing has changed yet. Zeroed once, here, not also by the allocation.
-    auto image = std::make_unique_for_overwrite<SaveImage>();
+    // (new without braces, as make_unique_for_overwrite would; the browser's libc++ lacks it.)
+    std::unique_ptr<SaveImage> image(new SaveImage);
     image->fill(0);
     state.Image = std::move(image);
     SaveImage& held = *state.Image;
@@ -99,6 +100,8 @@ void ChangAction(ConversionState& state, ActionView& view) {
     if (FileExists(path) && !view.AskYesNo(ReplaceQuestion, ReplaceCaption)) return;
 
     const Result written = SafeReplace(path, state.Image->data(), ImageSize);
+    // Withdrawn in the system's save dialog: nothing written, still Ready.
+    if (written.WasCancelled()) return;
     // Failed or not confirmed on disk, the image and the Ready state stay, so the
     // user can mend the path or write the same image again.
     if (written.Failed()) {

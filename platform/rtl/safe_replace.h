@@ -10,7 +10,8 @@
 // Done: the new content is whole under the path and the system confirmed it is
 // on disk. Otherwise an error whose text is the whole message for the user:
 // WriteErrorText when the old file (or none) is still there, UnconfirmedWriteText
-// when the new content is in place but may not survive a crash.
+// when the new content is in place but may not survive a crash. Cancelled: the
+// user withdrew in the system's save dialog (only a page has one); nothing written.
 Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size);
 
 // The reason says what failed and in which step.

@@ -1,0 +1,24 @@
+# The browser program's two forms, beside the build's web/ folder:
+#   sorvanta-VERSION-web.html  one self-contained file that runs opened from disk;
+#   sorvanta-VERSION-web.zip   the files for a web server, installable, offline once opened.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(web ${PROJECT_SOURCE_DIR}/resources/web)
+set(web_inputs $<TARGET_FILE:sorvanta> ${web}/make_web.py ${web}/page.html)
+set(web_page ${PROJECT_BINARY_DIR}/sorvanta-${PROJECT_VERSION}-web.html)
+set(web_zip ${PROJECT_BINARY_DIR}/sorvanta-${PROJECT_VERSION}-web.zip)
+set(web_program --js $<TARGET_FILE:sorvanta> --wasm $<TARGET_FILE_DIR:sorvanta>/sorvanta.wasm
+                --version ${PROJECT_VERSION})
+add_custom_command(OUTPUT ${web_page}
+  COMMAND Python3::Interpreter ${web}/make_web.py page ${web_program}
+          --icon ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-32.png --out ${web_page}
+  DEPENDS ${web_inputs} ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-32.png
+  VERBATIM)
+add_custom_command(OUTPUT ${web_zip}
+  COMMAND Python3::Interpreter ${web}/make_web.py zip ${web_program}
+          --icon192 ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-192.png
+          --icon512 ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-512.png
+          --folder sorvanta-${PROJECT_VERSION}-web --out ${web_zip}
+  DEPENDS ${web_inputs} ${web}/service-worker.js
+          ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-192.png ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-512.png
+  VERBATIM)
+add_custom_target(sorvanta_web ALL DEPENDS ${web_page} ${web_zip})

@@ -1,0 +1,26 @@
+#pragma once
+// What the runtime layer asks of the page, implemented in library.js. Every
+// call returns at once except those marked "waits": the program is suspended
+// there (Asyncify) until the browser answers, and only those are listed as
+// suspending imports in the build.
+#include <cstddef>
+
+extern "C" {
+
+// A file the user handed the page, by its name: a handle, or -errno.
+int sorvanta_file_open(const char16_t* name);
+// The new position (origin 0 start, 1 current, 2 end), or -errno.
+double sorvanta_file_seek(int handle, double offset, int origin);
+// Waits. Up to count bytes from the position into buffer: the number read, or -errno.
+int sorvanta_file_read(int handle, void* buffer, unsigned count);
+void sorvanta_file_close(int handle);
+
+// Waits. Hands the bytes to the browser under the name: the save dialog where
+// it has one, else a download. 0 written, 1 cancelled by the user, 2 failed
+// (the browser's words: sorvanta_reason_length, sorvanta_reason_copy).
+int sorvanta_save_file(const char16_t* name, const void* data, std::size_t size);
+// The browser's words for the last failure, in UTF-16 code units.
+int sorvanta_reason_length(void);
+void sorvanta_reason_copy(char16_t* buffer, int length);
+
+}

@@ -1,0 +1,136 @@
+// The runtime layer's side in the page: the files the user handed the page and
+// the browser's ways to save. Each function's C prototype is in imports.h.
+mergeInto(LibraryManager.library, {
+  // The files the page may read: those of the user's last pick or drop, by
+  // name. They stay File objects, so nothing is read until the program reads.
+  $SorvantaFiles: {
+    held: new Map(),
+    handles: new Map(),
+    nextHandle: 3,
+    reason: '',
+    // A new pick or drop replaces what the page held.
+    hold: function(files) {
+      SorvantaFiles.held = new Map();
+      for (const file of files) SorvantaFiles.held.set(file.name, file);
+    },
+    // A failure's words, as the browser gives them.
+    describe: function(error) {
+      if (error && error.name && error.message) return error.name + ': ' + error.message;
+      return String(error && (error.message || error.name) || error);
+    },
+    // The save dialog's answer: the file written and closed, 'cancelled', or a throw.
+    savePicked: async function(name, bytes) {
+      let handle;
+      try {
+        handle = await window.showSaveFilePicker({suggestedName: name});
+      } catch (e) {
+        if (e && e.name === 'AbortError') return 'cancelled';
+        throw e;
+      }
+      const writable = await handle.createWritable();
+      try {
+        await writable.write(bytes);
+      } catch (e) {
+        // The file keeps what it held: an aborted writable is not applied.
+        try { await writable.abort(); } catch (ignored) {}
+        throw e;
+      }
+      await writable.close();
+      return 'written';
+    },
+    // Handed to the browser's downloads under the name; the browser says no more.
+    download: function(name, bytes) {
+      const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = name;
+      link.style.display = 'none';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      // Some browsers start the download only after the click has returned.
+      setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+      return 'written';
+    },
+  },
+
+  // int sorvanta_file_open(const char16_t* name);
+  sorvanta_file_open__deps: ['$SorvantaFiles'],
+  sorvanta_file_open: function(name) {
+    const file = SorvantaFiles.held.get(UTF16ToString(name));
+    if (!file) return -{{{ cDefine('ENOENT') }}};
+    const handle = SorvantaFiles.nextHandle++;
+    SorvantaFiles.handles.set(handle, {file: file, position: 0});
+    return handle;
+  },
+
+  // double sorvanta_file_seek(int handle, double offset, int origin);
+  sorvanta_file_seek__deps: ['$SorvantaFiles'],
+  sorvanta_file_seek: function(handle, offset, origin) {
+    const open = SorvantaFiles.handles.get(handle);
+    if (!open) return -{{{ cDefine('EBADF') }}};
+    const base = origin === 0 ? 0 : origin === 1 ? open.position : open.file.size;
+    if (base + offset < 0) return -{{{ cDefine('EINVAL') }}};
+    open.position = base + offset;
+    return open.position;
+  },
+
+  // int sorvanta_file_read(int handle, void* buffer, unsigned count);  waits
+  sorvanta_file_read__deps: ['$SorvantaFiles'],
+  sorvanta_file_read: function(handle, buffer, count) {
+    return Asyncify.handleAsync(async function() {
+      const open = SorvantaFiles.handles.get(handle);
+      if (!open) return -{{{ cDefine('EBADF') }}};
+      const start = open.position;
+      try {
+        // Only the piece asked for is read, never the whole file.
+        const piece = new Uint8Array(await open.file.slice(start, start + (count >>> 0)).arrayBuffer());
+        HEAPU8.set(piece, buffer);
+        open.position = start + piece.length;
+        return piece.length;
+      } catch (e) {
+        SorvantaFiles.reason = SorvantaFiles.describe(e);
+        return -{{{ cDefine('EIO') }}};
+      }
+    });
+  },
+
+  // void sorvanta_file_close(int handle);
+  sorvanta_file_close__deps: ['$SorvantaFiles'],
+  sorvanta_file_close: function(handle) {
+    SorvantaFiles.handles.delete(handle);
+  },
+
+  // int sorvanta_save_file(const char16_t* name, const void* data, size_t size);  waits
+  sorvanta_save_file__deps: ['$SorvantaFiles'],
+  sorvanta_save_file: function(name, data, size) {
+    // Taken before the first wait: the program's memory is its own again afterwards.
+    const fileName = UTF16ToString(name);
+    const bytes = HEAPU8.slice(data, data + size);
+    return Asyncify.handleAsync(async function() {
+      try {
+        // Called at once, inside the click: the save dialog needs the user's gesture.
+        const done = typeof window.showSaveFilePicker === 'function'
+            ? await SorvantaFiles.savePicked(fileName, bytes)
+            : SorvantaFiles.download(fileName, bytes);
+        return done === 'cancelled' ? 1 : 0;
+      } catch (e) {
+        // A rejection must not escape: the program would wait for ever.
+        SorvantaFiles.reason = SorvantaFiles.describe(e);
+        return 2;
+      }
+    });
+  },
+
+  // int sorvanta_reason_length(void);
+  sorvanta_reason_length__deps: ['$SorvantaFiles'],
+  sorvanta_reason_length: function() {
+    return SorvantaFiles.reason.length;
+  },
+
+  // void sorvanta_reason_copy(char16_t* buffer, int length);
+  sorvanta_reason_copy__deps: ['$SorvantaFiles'],
+  sorvanta_reason_copy: function(buffer, length) {
+    for (let i = 0; i < length; ++i) HEAP16[(buffer >> 1) + i] = SorvantaFiles.reason.charCodeAt(i);
+  },
+});

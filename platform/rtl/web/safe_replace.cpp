@@ -1,0 +1,36 @@
+// Saving from a page: the browser's save dialog (showSaveFilePicker) where it
+// has one, which asks before it replaces a file and writes the file whole or
+// not at all; elsewhere a download. Either way the browser, not the program,
+// puts the bytes on disk, so "done" here is less than the desktop's promise:
+// written and closed by the browser, or handed to its downloads.
+#include "../safe_replace.h"
+
+#include "../safe_replace_text.h"
+#include "imports.h"
+
+namespace {
+
+// The browser takes a name, not a path: the last part of what was typed.
+UnicodeString LastPart(const UnicodeString& path) {
+    const std::u16string& s = path.str();
+    const auto delimiter = s.find_last_of(u"/\\");
+    return delimiter == std::u16string::npos ? path : UnicodeString(s.substr(delimiter + 1));
+}
+
+UnicodeString BrowserReason() {
+    std::u16string reason(static_cast<std::size_t>(sorvanta_reason_length()), u'\0');
+    sorvanta_reason_copy(reason.data(), static_cast<int>(reason.size()));
+    return reason;
+}
+
+}  // namespace
+
+Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
+    const UnicodeString name = LastPart(Path);
+    if (name.IsEmpty()) return NotReplaced(Path, u"there is no file name to save under");
+    switch (sorvanta_save_file(name.c_str(), Data, Size)) {
+    case 0: return Result::Done();
+    case 1: return Result::Cancelled();
+    default: return NotReplaced(name, BrowserReason());
+    }
+}

@@ -1,0 +1,414 @@
+// The web backend's side in the page: the form's window and its controls as
+// elements, message boxes as modal <dialog>s, the browser's file picker. Each
+// function's C prototype is in imports.h; the page around it is
+// resources/web/page.html.
+mergeInto(LibraryManager.library, {
+  $SorvantaUI__deps: ['$SorvantaFiles'],
+  $SorvantaUI: {
+    elements: new Map(),
+    nextId: 1,
+    // While a dialog, the file picker, a read or a save is pending, the window
+    // takes no click, key or drop: one operation at a time.
+    pending: 0,
+    title: '',
+    // One window: the page's main form.
+    window: null,
+    tabList: [],
+
+    add: function(element) {
+      const id = SorvantaUI.nextId++;
+      SorvantaUI.elements.set(id, element);
+      return id;
+    },
+    get: function(id) {
+      return SorvantaUI.elements.get(id);
+    },
+    // Runs `start` (which gives a promise) with the window closed to the user.
+    whilePending: function(start) {
+      SorvantaUI.setPending(+1);
+      return start().finally(function() { SorvantaUI.setPending(-1); });
+    },
+    setPending: function(change) {
+      SorvantaUI.pending += change;
+      if (SorvantaUI.window) SorvantaUI.window.inert = SorvantaUI.pending > 0;
+    },
+    // Calls into the program for an event of the user's, unless one is pending.
+    event: function(fn) {
+      if (SorvantaUI.pending > 0) return;
+      fn();
+    },
+
+    // The window grows no larger than designed and shrinks to fit a narrow
+    // screen, whole; the browser's zoom still works on top of it.
+    fit: function() {
+      const win = SorvantaUI.window;
+      if (!win || win.hidden) return;
+      const frame = win.parentElement;
+      win.style.transform = '';
+      const width = win.offsetWidth, height = win.offsetHeight;
+      const room = document.documentElement.clientWidth - 16;
+      const scale = Math.min(1, room / width);
+      win.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+      frame.style.width = Math.floor(width * scale) + 'px';
+      frame.style.height = Math.floor(height * scale) + 'px';
+    },
+
+    // Tab and Shift+Tab go round the window's controls in the form's tab order.
+    onKey: function(event) {
+      if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+      const list = SorvantaUI.tabList.filter(function(e) { return !e.hidden && !e.disabled; });
+      if (list.length === 0) return;
+      const at = list.indexOf(document.activeElement);
+      const next = at < 0 ? 0 : (at + (event.shiftKey ? list.length - 1 : 1)) % list.length;
+      event.preventDefault();
+      list[next].focus();
+    },
+
+    // A modal message box: the caption names it, the text describes it; the
+    // first button is the default, Esc gives the last ('No', or 'OK').
+    messageBox: function(text, caption, yesNo, error) {
+      const dialog = document.createElement('dialog');
+      dialog.className = 'sv-message';
+      const id = 'sv-message-' + SorvantaUI.nextId++;
+      const heading = document.createElement('h2');
+      heading.id = id + '-caption';
+      heading.textContent = caption;
+      const body = document.createElement('div');
+      body.className = 'sv-message-body';
+      if (error) {
+        const icon = document.createElement('span');
+        icon.className = 'sv-icon-error';
+        icon.setAttribute('role', 'img');
+        icon.setAttribute('aria-label', 'Error');
+        body.appendChild(icon);
+      }
+      const words = document.createElement('p');
+      words.id = id + '-text';
+      words.textContent = text;
+      body.appendChild(words);
+      dialog.setAttribute('aria-labelledby', heading.id);
+      dialog.setAttribute('aria-describedby', words.id);
+      const buttons = document.createElement('div');
+      buttons.className = 'sv-message-buttons';
+      const choices = yesNo ? [['Yes', 6], ['No', 7]] : [['OK', 1]];
+      dialog.append(heading, body, buttons);
+      const before = document.activeElement;
+      return new Promise(function(resolve) {
+        let answer = choices[choices.length - 1][1];
+        choices.forEach(function(choice) {
+          const button = document.createElement('button');
+          button.type = 'button';
+          button.textContent = choice[0];
+          button.addEventListener('click', function() {
+            answer = choice[1];
+            dialog.close();
+          });
+          buttons.appendChild(button);
+        });
+        // Esc: the browser cancels the dialog, which closes it with the last answer.
+        dialog.addEventListener('close', function() {
+          dialog.remove();
+          if (before && before.isConnected && typeof before.focus === 'function') before.focus();
+          resolve(answer);
+        });
+        document.body.appendChild(dialog);
+        dialog.showModal();
+        buttons.firstChild.focus();
+      });
+    },
+
+    // The browser's file picker, with no filter (iOS greys out files otherwise).
+    // Resolves with the picked file, or null when it was cancelled.
+    pickFile: function() {
+      const input = document.getElementById('sv-picker');
+      return new Promise(function(resolve) {
+        const done = function(file) {
+          input.removeEventListener('change', changed);
+          input.removeEventListener('cancel', cancelled);
+          resolve(file);
+        };
+        const changed = function() { done(input.files && input.files.length ? input.files[0] : null); };
+        const cancelled = function() { done(null); };
+        input.addEventListener('change', changed);
+        input.addEventListener('cancel', cancelled);
+        // Cleared, so that picking the same file again is a change too.
+        input.value = '';
+        input.click();
+      });
+    },
+  },
+
+  // void sorvanta_page_title(const char16_t* title);
+  sorvanta_page_title__deps: ['$SorvantaUI'],
+  sorvanta_page_title: function(title) {
+    SorvantaUI.title = UTF16ToString(title);
+    document.title = SorvantaUI.title;
+  },
+
+  // int sorvanta_window_create(void* form);
+  sorvanta_window_create__deps: ['$SorvantaUI'],
+  sorvanta_window_create: function(form) {
+    const win = document.createElement('section');
+    win.className = 'sv-window';
+    win.setAttribute('role', 'region');
+    win.hidden = true;
+    const id = SorvantaUI.add(win);
+    const title = document.createElement('div');
+    title.className = 'sv-title';
+    title.id = 'sv-title-' + id;
+    win.setAttribute('aria-labelledby', title.id);
+    const client = document.createElement('div');
+    client.className = 'sv-client';
+    win.append(title, client);
+    win.sorvantaClient = client;
+    win.sorvantaTitle = title;
+    win.sorvantaForm = form;
+    win.addEventListener('keydown', SorvantaUI.onKey);
+    const frame = document.createElement('div');
+    frame.className = 'sv-frame';
+    frame.appendChild(win);
+    document.getElementById('sv-desktop').appendChild(frame);
+    SorvantaUI.window = win;
+    // The page's start-up script reports what fails outside the program here,
+    // once the window is up; after a stop (fatal) the window takes nothing more.
+    Module['sorvantaShowError'] = function(text, fatal) {
+      if (fatal) SorvantaUI.setPending(+1);
+      SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
+    };
+    return id;
+  },
+
+  // void sorvanta_window_show(int window, int visible);
+  sorvanta_window_show__deps: ['$SorvantaUI'],
+  sorvanta_window_show: function(id, visible) {
+    const win = SorvantaUI.get(id);
+    win.hidden = !visible;
+    if (!visible) return;
+    const status = document.getElementById('sv-status');
+    if (status) status.hidden = true;
+    SorvantaUI.fit();
+    if (!SorvantaUI.fitting) {
+      SorvantaUI.fitting = true;
+      window.addEventListener('resize', SorvantaUI.fit);
+    }
+    const first = SorvantaUI.tabList[0];
+    if (first) first.focus();
+    // Once the window is drawn: a message of the form's OnShow comes over it.
+    requestAnimationFrame(function() {
+      setTimeout(function() {
+        document.documentElement.dataset.sorvanta = 'ready';
+        Module['_sorvanta_window_shown'](win.sorvantaForm);
+      }, 0);
+    });
+  },
+
+  // void sorvanta_window_client(int window, int width, int height);
+  sorvanta_window_client__deps: ['$SorvantaUI'],
+  sorvanta_window_client: function(id, width, height) {
+    const client = SorvantaUI.get(id).sorvantaClient;
+    client.style.width = width + 'px';
+    client.style.height = height + 'px';
+    SorvantaUI.fit();
+  },
+
+  // void sorvanta_window_tab_order(int window, const int* controls, int count);
+  sorvanta_window_tab_order__deps: ['$SorvantaUI'],
+  sorvanta_window_tab_order: function(id, controls, count) {
+    const client = SorvantaUI.get(id).sorvantaClient;
+    SorvantaUI.tabList = [];
+    for (let i = 0; i < count; ++i) {
+      const element = SorvantaUI.get(HEAP32[(controls >> 2) + i]);
+      SorvantaUI.tabList.push(element);
+      // The document's order is the order a screen reader and Tab go by.
+      client.appendChild(element);
+    }
+  },
+
+  // void sorvanta_window_accept_files(int window, int accept);
+  sorvanta_window_accept_files__deps: ['$SorvantaUI', '$SorvantaFiles'],
+  sorvanta_window_accept_files: function(id, accept) {
+    const win = SorvantaUI.get(id);
+    if (!win.sorvantaDrop) {
+      // Dropped anywhere on the page; without preventDefault the browser would open the file itself.
+      win.sorvantaDrop = {
+        over: function(event) {
+          if (!win.sorvantaAccept) return;
+          event.preventDefault();
+          event.dataTransfer.dropEffect = SorvantaUI.pending > 0 ? 'none' : 'copy';
+        },
+        drop: function(event) {
+          if (!win.sorvantaAccept) return;
+          event.preventDefault();
+          const files = event.dataTransfer && event.dataTransfer.files ? Array.from(event.dataTransfer.files) : [];
+          if (files.length === 0) return;
+          SorvantaUI.event(function() {
+            SorvantaFiles.hold(files);
+            SorvantaUI.handed = files.map(function(f) { return f.name; });
+            Module['_sorvanta_window_dropped'](win.sorvantaForm, files.length);
+          });
+        },
+      };
+      document.addEventListener('dragover', win.sorvantaDrop.over);
+      document.addEventListener('drop', win.sorvantaDrop.drop);
+    }
+    win.sorvantaAccept = !!accept;
+  },
+
+  // int sorvanta_handed_name_length(int index);
+  sorvanta_handed_name_length__deps: ['$SorvantaUI'],
+  sorvanta_handed_name_length: function(index) {
+    return SorvantaUI.handed[index].length;
+  },
+
+  // void sorvanta_handed_name_copy(int index, char16_t* buffer, int length);
+  sorvanta_handed_name_copy__deps: ['$SorvantaUI'],
+  sorvanta_handed_name_copy: function(index, buffer, length) {
+    const name = SorvantaUI.handed[index];
+    for (let i = 0; i < length; ++i) HEAPU16[(buffer >> 1) + i] = name.charCodeAt(i);
+  },
+
+  // int sorvanta_control_create(int window, int kind, void* control);
+  // kind: 0 label, 1 edit box, 2 button, 3 picture.
+  sorvanta_control_create__deps: ['$SorvantaUI'],
+  sorvanta_control_create: function(windowId, kind, control) {
+    const tag = ['label', 'input', 'button', 'img'][kind];
+    const element = document.createElement(tag);
+    const id = SorvantaUI.add(element);
+    element.id = 'sv-control-' + id;
+    element.className = 'sv-control sv-' + ['label', 'edit', 'button', 'picture'][kind];
+    if (kind === 1) {
+      element.type = 'text';
+      element.spellcheck = false;
+      element.autocomplete = 'off';
+      element.setAttribute('autocapitalize', 'off');
+      element.setAttribute('autocorrect', 'off');
+    } else if (kind === 2) {
+      element.type = 'button';
+      element.addEventListener('click', function() {
+        SorvantaUI.event(function() { Module['_sorvanta_button_clicked'](control); });
+      });
+    } else if (kind === 3) {
+      element.alt = '';
+      element.draggable = false;
+    }
+    SorvantaUI.get(windowId).sorvantaClient.appendChild(element);
+    return id;
+  },
+
+  // void sorvanta_control_destroy(int control);
+  sorvanta_control_destroy__deps: ['$SorvantaUI'],
+  sorvanta_control_destroy: function(id) {
+    const element = SorvantaUI.get(id);
+    if (!element) return;
+    if (element.sorvantaDrop) {
+      document.removeEventListener('dragover', element.sorvantaDrop.over);
+      document.removeEventListener('drop', element.sorvantaDrop.drop);
+    }
+    if (element === SorvantaUI.window) {
+      window.removeEventListener('resize', SorvantaUI.fit);
+      SorvantaUI.fitting = false;
+      SorvantaUI.window = null;
+      element.parentElement.remove();
+    } else {
+      element.remove();
+    }
+    SorvantaUI.tabList = SorvantaUI.tabList.filter(function(e) { return e !== element; });
+    SorvantaUI.elements.delete(id);
+  },
+
+  // void sorvanta_control_bounds(int control, int left, int top, int width, int height);
+  // width or height < 0: the element's natural size.
+  sorvanta_control_bounds__deps: ['$SorvantaUI'],
+  sorvanta_control_bounds: function(id, left, top, width, height) {
+    const style = SorvantaUI.get(id).style;
+    style.left = left + 'px';
+    style.top = top + 'px';
+    style.width = width < 0 ? '' : width + 'px';
+    style.height = height < 0 ? '' : height + 'px';
+  },
+
+  // void sorvanta_control_text(int control, const char16_t* text);
+  sorvanta_control_text__deps: ['$SorvantaUI'],
+  sorvanta_control_text: function(id, text) {
+    const element = SorvantaUI.get(id);
+    const value = UTF16ToString(text);
+    if (element === SorvantaUI.window) {
+      element.sorvantaTitle.textContent = value;
+      element.setAttribute('aria-label', value);
+    } else if (element.tagName === 'INPUT') {
+      element.value = value;
+    } else if (element.tagName === 'IMG') {
+      element.alt = value;
+    } else {
+      element.textContent = value;
+    }
+  },
+
+  // void sorvanta_control_visible(int control, int visible);
+  sorvanta_control_visible__deps: ['$SorvantaUI'],
+  sorvanta_control_visible: function(id, visible) {
+    SorvantaUI.get(id).hidden = !visible;
+  },
+
+  // void sorvanta_control_focus(int control);
+  sorvanta_control_focus__deps: ['$SorvantaUI'],
+  sorvanta_control_focus: function(id) {
+    SorvantaUI.get(id).focus();
+  },
+
+  // int sorvanta_edit_text_length(int edit);
+  sorvanta_edit_text_length__deps: ['$SorvantaUI'],
+  sorvanta_edit_text_length: function(id) {
+    return SorvantaUI.get(id).value.length;
+  },
+
+  // void sorvanta_edit_text_copy(int edit, char16_t* buffer, int length);
+  sorvanta_edit_text_copy__deps: ['$SorvantaUI'],
+  sorvanta_edit_text_copy: function(id, buffer, length) {
+    const value = SorvantaUI.get(id).value;
+    for (let i = 0; i < length; ++i) HEAPU16[(buffer >> 1) + i] = value.charCodeAt(i);
+  },
+
+  // void sorvanta_label_for(int label, int box);
+  sorvanta_label_for__deps: ['$SorvantaUI'],
+  sorvanta_label_for: function(label, box) {
+    SorvantaUI.get(label).htmlFor = SorvantaUI.get(box).id;
+  },
+
+  // void sorvanta_picture(int image, const void* gif, size_t size);
+  // In the page itself (a data: URL), so that showing it asks nothing of the network.
+  sorvanta_picture__deps: ['$SorvantaUI'],
+  sorvanta_picture: function(id, data, size) {
+    const bytes = HEAPU8.subarray(data, data + size);
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    SorvantaUI.get(id).src = 'data:image/gif;base64,' + btoa(binary);
+  },
+
+  // int sorvanta_message_box(const char16_t* text, const char16_t* caption, int yesNo, int error);  waits
+  // Gives the answer as the system's message box numbers it: 1 OK, 6 Yes, 7 No.
+  sorvanta_message_box__deps: ['$SorvantaUI'],
+  sorvanta_message_box: function(text, caption, yesNo, error) {
+    const words = UTF16ToString(text), title = UTF16ToString(caption);
+    return Asyncify.handleAsync(function() {
+      return SorvantaUI.whilePending(function() {
+        return SorvantaUI.messageBox(words, title, yesNo, error);
+      });
+    });
+  },
+
+  // int sorvanta_pick_file(void);  waits
+  // The picked file's name length (the page then holds that file), or -1 when cancelled.
+  sorvanta_pick_file__deps: ['$SorvantaUI', '$SorvantaFiles'],
+  sorvanta_pick_file: function() {
+    return Asyncify.handleAsync(function() {
+      return SorvantaUI.whilePending(SorvantaUI.pickFile).then(function(file) {
+        if (!file) return -1;
+        SorvantaFiles.hold([file]);
+        SorvantaUI.handed = [file.name];
+        return file.name.length;
+      });
+    });
+  },
+});

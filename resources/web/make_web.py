@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Makes the browser program's two forms from the built sorvanta.js and sorvanta.wasm.
+
+  make_web.py page --out sorvanta-VERSION-web.html ...
+      one self-contained HTML file: the WebAssembly (base64), the script, the style and
+      the icon inside it, so that it runs opened from disk with no network at all;
+  make_web.py zip --out sorvanta-VERSION-web.zip ...
+      the same program as files for a web server, with a web app manifest and a
+      service worker that keeps them, so that it installs as an app and runs offline.
+
+Both are reproducible: the same inputs give the same bytes (the zip's times come from
+SOURCE_DATE_EPOCH).
+"""
+import argparse
+import base64
+import hashlib
+import io
+import json
+import os
+import sys
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def read(path, mode="rb"):
+    with open(path, mode) as f:
+        return f.read()
+
+
+def inline_script(code):
+    # Inside <script>, "</script" would end the element early; the program's script never has it.
+    if "</script" in code.lower():
+        sys.exit(f"make_web.py: the script holds '</script', which cannot be inlined")
+    return f"<script>\n{code}\n</script>"
+
+
+def page(head, program):
+    template = read(os.path.join(HERE, "page.html"), "r")
+    for marker in ("<!--sorvanta:head-->", "<!--sorvanta:program-->"):
+        if template.count(marker) != 1:
+            sys.exit(f"make_web.py: page.html must hold {marker} once")
+    return template.replace("<!--sorvanta:head-->", head).replace("<!--sorvanta:program-->", program)
+
+
+def data_url(kind, data):
+    return f"data:{kind};base64,{base64.b64encode(data).decode('ascii')}"
+
+
+def single_page(args):
+    wasm = base64.b64encode(read(args.wasm)).decode("ascii")
+    head = f'<link rel="icon" href="{data_url("image/png", read(args.icon))}">'
+    # The program gets its WebAssembly from the page (Module.wasmBinary) and fetches nothing.
+    program = inline_script(
+        f'Module.wasmBinary = Uint8Array.from(atob("{wasm}"), function (c) {{ return c.charCodeAt(0); }});'
+    ) + "\n" + inline_script(read(args.js, "r"))
+    return page(head, program).encode("utf-8")
+
+
+def manifest(version):
+    return json.dumps({
+        "name": "Sorvanta",
+        "short_name": "Sorvanta",
+        "description": "Converts a game save so that it works under a newer flash-cartridge kernel.",
+        "version": version,
+        "start_url": "./index.html",
+        "scope": "./",
+        "display": "standalone",
+        "background_color": "#dfe3e8",
+        "theme_color": "#2f6fdb",
+        "icons": [
+            {"src": "icon-192.png", "sizes": "192x192", "type": "image/png"},
+            {"src": "icon-512.png", "sizes": "512x512", "type": "image/png"},
+        ],
+    }, indent=2).encode("utf-8") + b"\n"
+
+
+def server_files(args):
+    head = ('<link rel="manifest" href="manifest.webmanifest">\n'
+            '<link rel="icon" href="icon-192.png">')
+    program = (inline_script(
+        "// Served over https or from this machine: keep the files for offline use.\n"
+        "if ('serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:')\n"
+        "  navigator.serviceWorker.register('service-worker.js').catch(function (e) { console.warn(e); });")
+        + '\n<script src="sorvanta.js" onerror="sorvantaFailed(\'the file sorvanta.js could not be loaded.\')"></script>')
+    files = {
+        "index.html": page(head, program).encode("utf-8"),
+        "sorvanta.js": read(args.js),
+        "sorvanta.wasm": read(args.wasm),
+        "manifest.webmanifest": manifest(args.version),
+        "icon-192.png": read(args.icon192),
+        "icon-512.png": read(args.icon512),
+    }
+    # A new build is a new cache: the worker's name holds the files' digest.
+    digest = hashlib.sha256()
+    for name in sorted(files):
+        digest.update(name.encode() + b"\0" + files[name] + b"\0")
+    worker = read(os.path.join(HERE, "service-worker.js"), "r")
+    worker = worker.replace("@CACHE@", f"sorvanta-{args.version}-{digest.hexdigest()[:16]}")
+    worker = worker.replace("@FILES@", json.dumps(["./"] + sorted(files)))
+    files["service-worker.js"] = worker.encode("utf-8")
+    return files
+
+
+def zip_bytes(files, folder):
+    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "315532800"))
+    # Zip times are local times from 1980 on, in two-second steps.
+    stamp = time.gmtime(max(epoch, 315532800))[:6]
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name in sorted(files):
+            info = zipfile.ZipInfo(f"{folder}/{name}", date_time=stamp)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o100644 << 16
+            info.create_system = 3
+            z.writestr(info, files[name], compresslevel=9)
+    return out.getvalue()
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path + ".new", "wb") as f:
+        f.write(data)
+    os.replace(path + ".new", path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("form", choices=["page", "zip"])
+    parser.add_argument("--js", required=True)
+    parser.add_argument("--wasm", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--icon", help="page: the page's icon (PNG)")
+    parser.add_argument("--icon192", help="zip: the app's icon, 192 px")
+    parser.add_argument("--icon512", help="zip: the app's icon, 512 px")
+    parser.add_argument("--folder", help="zip: the folder the files are in (also unpacked alone)")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    if args.form == "page":
+        write(args.out, single_page(args))
+    else:
+        write(args.out, zip_bytes(server_files(args), args.folder or "sorvanta-web"))
+
+
+if __name__ == "__main__":
+    main()
