@@ -4,14 +4,14 @@ mergeInto(LibraryManager.library, {
   // The files the page may read: those of the user's last pick or drop, by
   // name. They stay File objects, so nothing is read until the program reads.
   $SorvantaFiles: {
-    held: new Map(),
-    handles: new Map(),
+    // (Plain values: the build writes this object out as source, and a Map would not survive it.)
+    held: [],
+    handles: {},
     nextHandle: 3,
     reason: '',
     // A new pick or drop replaces what the page held.
     hold: function(files) {
-      SorvantaFiles.held = new Map();
-      for (const file of files) SorvantaFiles.held.set(file.name, file);
+      SorvantaFiles.held = Array.from(files);
     },
     // A failure's words, as the browser gives them.
     describe: function(error) {
@@ -57,17 +57,18 @@ mergeInto(LibraryManager.library, {
   // int sorvanta_file_open(const char16_t* name);
   sorvanta_file_open__deps: ['$SorvantaFiles'],
   sorvanta_file_open: function(name) {
-    const file = SorvantaFiles.held.get(UTF16ToString(name));
+    const wanted = UTF16ToString(name);
+    const file = SorvantaFiles.held.find(function(f) { return f.name === wanted; });
     if (!file) return -{{{ cDefine('ENOENT') }}};
     const handle = SorvantaFiles.nextHandle++;
-    SorvantaFiles.handles.set(handle, {file: file, position: 0});
+    SorvantaFiles.handles[handle] = {file: file, position: 0};
     return handle;
   },
 
   // double sorvanta_file_seek(int handle, double offset, int origin);
   sorvanta_file_seek__deps: ['$SorvantaFiles'],
   sorvanta_file_seek: function(handle, offset, origin) {
-    const open = SorvantaFiles.handles.get(handle);
+    const open = SorvantaFiles.handles[handle];
     if (!open) return -{{{ cDefine('EBADF') }}};
     const base = origin === 0 ? 0 : origin === 1 ? open.position : open.file.size;
     if (base + offset < 0) return -{{{ cDefine('EINVAL') }}};
@@ -79,7 +80,7 @@ mergeInto(LibraryManager.library, {
   sorvanta_file_read__deps: ['$SorvantaFiles'],
   sorvanta_file_read: function(handle, buffer, count) {
     return Asyncify.handleAsync(async function() {
-      const open = SorvantaFiles.handles.get(handle);
+      const open = SorvantaFiles.handles[handle];
       if (!open) return -{{{ cDefine('EBADF') }}};
       const start = open.position;
       try {
@@ -98,7 +99,7 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_file_close(int handle);
   sorvanta_file_close__deps: ['$SorvantaFiles'],
   sorvanta_file_close: function(handle) {
-    SorvantaFiles.handles.delete(handle);
+    delete SorvantaFiles.handles[handle];
   },
 
   // int sorvanta_save_file(const char16_t* name, const void* data, size_t size);  waits

@@ -5,7 +5,8 @@
 mergeInto(LibraryManager.library, {
   $SorvantaUI__deps: ['$SorvantaFiles'],
   $SorvantaUI: {
-    elements: new Map(),
+    // (Plain objects: the build writes this object out as source, and a Map would not survive it.)
+    elements: {},
     nextId: 1,
     // While a dialog, the file picker, a read or a save is pending, the window
     // takes no click, key or drop: one operation at a time.
@@ -17,16 +18,21 @@ mergeInto(LibraryManager.library, {
 
     add: function(element) {
       const id = SorvantaUI.nextId++;
-      SorvantaUI.elements.set(id, element);
+      SorvantaUI.elements[id] = element;
       return id;
     },
     get: function(id) {
-      return SorvantaUI.elements.get(id);
+      return SorvantaUI.elements[id];
     },
     // Runs `start` (which gives a promise) with the window closed to the user.
+    // The focus goes back where it was (an inert window loses it meanwhile).
     whilePending: function(start) {
+      const before = document.activeElement;
       SorvantaUI.setPending(+1);
-      return start().finally(function() { SorvantaUI.setPending(-1); });
+      return start().finally(function() {
+        SorvantaUI.setPending(-1);
+        if (before && before.isConnected && typeof before.focus === 'function') before.focus();
+      });
     },
     setPending: function(change) {
       SorvantaUI.pending += change;
@@ -92,7 +98,6 @@ mergeInto(LibraryManager.library, {
       buttons.className = 'sv-message-buttons';
       const choices = yesNo ? [['Yes', 6], ['No', 7]] : [['OK', 1]];
       dialog.append(heading, body, buttons);
-      const before = document.activeElement;
       return new Promise(function(resolve) {
         let answer = choices[choices.length - 1][1];
         choices.forEach(function(choice) {
@@ -108,7 +113,6 @@ mergeInto(LibraryManager.library, {
         // Esc: the browser cancels the dialog, which closes it with the last answer.
         dialog.addEventListener('close', function() {
           dialog.remove();
-          if (before && before.isConnected && typeof before.focus === 'function') before.focus();
           resolve(answer);
         });
         document.body.appendChild(dialog);
@@ -313,7 +317,7 @@ mergeInto(LibraryManager.library, {
       element.remove();
     }
     SorvantaUI.tabList = SorvantaUI.tabList.filter(function(e) { return e !== element; });
-    SorvantaUI.elements.delete(id);
+    delete SorvantaUI.elements[id];
   },
 
   // void sorvanta_control_bounds(int control, int left, int top, int width, int height);
