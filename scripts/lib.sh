@@ -167,3 +167,19 @@ i386_runner() {
     echo "the kernel itself"
   fi
 }
+
+# ---- The browser program: Debian's emscripten ----------------------------------
+
+# emscripten brings Debian's nodejs with it where no node is installed.
+web_packages=(cmake ninja-build python3 emscripten binaryen)
+
+# configure_and_build_web DIR [cmake options...]: DIR/sorvanta-VERSION-web.html
+# and DIR/sorvanta-VERSION-web.zip, with the program itself in DIR/web.
+configure_and_build_web() {
+  local dir=$1; shift
+  ensure_packages "${web_packages[@]}"
+  mkdir -p "$here/$dir"
+  emcmake cmake -S "$here" -B "$here/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$here/$dir/configure.log" 2>&1 ||
+    { cat "$here/$dir/configure.log"; return 1; }
+  cmake --build "$here/$dir"
+}

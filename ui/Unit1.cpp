@@ -1,13 +1,10 @@
 #include "Unit1.h"
 
-#include "conversion/actions.h"
+#include "platform/rtl/file_routines.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// The one conversion state of the program: the held image and the ready flag.
-ConversionState State;
 
 // The actions' view of this window.
 class FormView : public ActionView {
@@ -63,12 +60,12 @@ const FormHandlers<TForm1> TForm1::Handlers = {{"OpenClick", &TForm1::OpenClick}
 
 void TForm1::OpenClick(TObject*) {
     FormView view(*this);
-    OpenAction(State, view);
+    OpenAction(state_, view);
 }
 
 void TForm1::ChangClick(TObject*) {
     FormView view(*this);
-    ChangAction(State, view);
+    ChangAction(state_, view);
 }
 
 // The save named on the command line is opened once, over the window that has just come up.
@@ -98,5 +95,5 @@ void TForm1::OpenNamed(const UnicodeString& name) {
         view.Tell(Result::Error(u"Cannot open " + Quoted(name) + u": it is not the path of a local file"));
         return;
     }
-    OpenPickedFile(State, view, ExpandFileName(name));
+    OpenPickedFile(state_, view, ExpandFileName(name));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "conversion/actions.h"
 #include "platform/vcl/vcl.h"
 
 class TForm1 : public TForm {
@@ -33,6 +34,8 @@ public:
 private:
     // Opens a save named on the command line or dropped, as if it had been picked.
     void OpenNamed(const UnicodeString& name);
+    // What Open holds for Chang: the image and whether it may be written.
+    ConversionState state_;
     bool commandLineTaken_ = false;
 };
 

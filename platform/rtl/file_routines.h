@@ -40,6 +40,12 @@ UnicodeString ExtractFilePath(const UnicodeString& FileName);
 // from the root of Folder's drive (or share), and "C:x" joins Folder when Folder
 // is on drive C: (else it stays for the system to resolve against that drive).
 UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeString& Folder);
+// A file name made full against the process's current folder; an absolute or
+// empty one comes back unchanged. POSIX: leading "./" go, ".." stays (through a
+// symbolic link it is not the folder above), and the current folder is named as
+// the shell names it ($PWD) when that is the same folder. Windows: as the
+// system's GetFullPathNameW makes it.
+UnicodeString ExpandFileName(const UnicodeString& FileName);
 
 // The code of the last failure of a routine above, and the system's words for it.
 int GetLastOSError();

@@ -20,7 +20,6 @@ public:
     virtual void SetBounds(int left, int top, int width, int height) = 0;
     virtual void SetText(const UnicodeString& text) = 0;
     virtual void SetVisible(bool visible) = 0;
-    virtual void SetFocus() {}
     // The text the user sees now, their edits included; only a box has one.
     virtual UnicodeString GetText() const { return {}; }
 };
@@ -52,14 +51,13 @@ void Run(TForm& mainForm);
 // A modal message box over `owner` (may be null).
 MessageAnswer ShowMessageBox(TForm* owner, const UnicodeString& text, const UnicodeString& caption,
                              MessageFlags flags);
-// The system's open-file dialog; on true, dialog.FileName holds the full path.
-bool ExecuteOpenDialog(TForm* owner, TOpenDialog& dialog);
+// The system's open-file dialog over the form that owns `dialog` (see FormOf);
+// on true, dialog.FileName holds the full path.
+bool ExecuteOpenDialog(TOpenDialog& dialog);
 void TitleChanged(const UnicodeString& title);
 
 // The command line, the program's own name first (see ParamStr).
 std::vector<UnicodeString> CommandLine();
-// The path made full against the process's current folder (see ExpandFileName).
-UnicodeString FullPath(const UnicodeString& path);
 
 // Data stored in the program at build time (the form description "TFORM1" ...);
 // empty when there is none of that name.

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "backend.h"
-#include "forms.h"
+#include "events.h"
 
 bool TFont::SetProperty(const std::string& name, const DfmValue& value) {
     if (name == "Name") Name = DfmString(value, "Font.Name");
     else if (name == "Height") Height = DfmInt(value, "Font.Height");
-    else if (name == "Color") Color = DfmIdent(value, "Font.Color");
-    // The window takes the desktop's character set and no style: nothing else is kept.
+    // The window takes the desktop's colours: the colour is checked and left.
+    else if (name == "Color") DfmIdent(value, "Font.Color");
+    // And its character set, with no style: nothing else is kept.
     else if (name == "Charset") {
         if (DfmIdent(value, "Font.Charset") != "DEFAULT_CHARSET") DfmError(value.line, "Font.Charset must be DEFAULT_CHARSET");
     } else if (name == "Style") {
@@ -73,10 +74,6 @@ bool TControl::SetProperty(const std::string& name, const DfmValue& value) {
 
 TWinControl::~TWinControl() {
     for (TControl* child : std::vector<TControl*>(controls_)) child->SetParent(nullptr);
-}
-
-void TWinControl::SetFocus() {
-    if (peer_) peer_->SetFocus();
 }
 
 std::vector<TWinControl*> TWinControl::TabList() const {
@@ -164,6 +161,4 @@ bool TImage::SetProperty(const std::string& name, const DfmValue& value) {
 
 void TImage::CreatePeer(FormPeer& form) { AttachPeer(vcl_backend::CreateImagePeer(*this, form)); }
 
-bool TOpenDialog::Execute() {
-    return vcl_backend::ExecuteOpenDialog(Application ? Application->MainForm : nullptr, *this);
-}
+bool TOpenDialog::Execute() { return vcl_backend::ExecuteOpenDialog(*this); }

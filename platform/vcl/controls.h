@@ -18,7 +18,6 @@ class TForm;
 struct TFont {
     UnicodeString Name = u"Tahoma";
     int Height = -11;  // negative: character height in pixels at 96 dpi (8 pt)
-    std::string Color = "clWindowText";
     int PointSize() const { return Height < 0 ? (-Height * 72 + 48) / 96 : Height; }
     bool SetProperty(const std::string& name, const DfmValue& value);  // name without "Font."
 };
@@ -82,7 +81,6 @@ public:
     void SetTabOrder(const int& order) { tabOrder_ = order; }
     Property<TWinControl, int, &TWinControl::GetTabOrder, &TWinControl::SetTabOrder> TabOrder{this};
 
-    void SetFocus();
     const std::vector<TControl*>& Controls() const { return controls_; }
     // The visible child controls that Tab moves through, in tab order.
     std::vector<TWinControl*> TabList() const;

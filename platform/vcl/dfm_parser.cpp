@@ -187,27 +187,26 @@ private:
         }
     }
 
+    static int HexDigit(char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
+    }
+
+    // {0954474946 ...}: runs of hexadecimal digits, a byte never split between two.
     std::vector<std::uint8_t> Binary() {
         std::vector<std::uint8_t> bytes;
-        int high = -1;
         for (;;) {
             const char c = Peek();
             if (c == '}') {
                 ++pos_;
-                break;
+                return bytes;
             }
             if (!std::isxdigit(static_cast<unsigned char>(c))) Fail("expected hexadecimal digits");
-            const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::toupper(c) - 'A' + 10);
-            ++pos_;
-            if (high < 0) {
-                high = digit;
-            } else {
-                bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
-                high = -1;
-            }
+            const std::size_t start = pos_;
+            while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+            if ((pos_ - start) % 2 != 0) Fail("odd number of hexadecimal digits");
+            for (std::size_t i = start; i < pos_; i += 2)
+                bytes.push_back(static_cast<std::uint8_t>(HexDigit(text_[i]) * 16 + HexDigit(text_[i + 1])));
         }
-        if (high >= 0) Fail("odd number of hexadecimal digits");
-        return bytes;
     }
 };
 

@@ -1,7 +1,6 @@
 #include "forms.h"
 
 #include <cctype>
-#include <cstdio>
 #include <new>
 
 #include "backend.h"
@@ -150,9 +149,11 @@ bool TForm::SetProperty(const std::string& name, const DfmValue& value) {
     if (name == "Caption") SetCaption(DfmString(value, name));
     else if (name == "ClientWidth") ClientWidth = DfmInt(value, name);
     else if (name == "ClientHeight") ClientHeight = DfmInt(value, name);
-    else if (name == "Color") Color = DfmIdent(value, name);
     else if (name == "PixelsPerInch") PixelsPerInch = DfmInt(value, name);
-    else if (name == "TextHeight") TextHeight = DfmInt(value, name);
+    // The designer's own notes, and a colour the window takes from the desktop:
+    // checked, and not kept.
+    else if (name == "Color") DfmIdent(value, name);
+    else if (name == "TextHeight") DfmInt(value, name);
     else if (name == "OldCreateOrder") DfmBool(value, name);
     else if (name.starts_with("Font.")) return Font.SetProperty(name.substr(5), value);
     // A fixed dialog at its designed place is the one window this layer makes.
@@ -166,8 +167,10 @@ bool TForm::SetProperty(const std::string& name, const DfmValue& value) {
     return true;
 }
 
-TApplication::TApplication() : TComponent(nullptr) {}
-TApplication::~TApplication() = default;
+TApplication::TApplication() : TComponent(nullptr) {
+    SetEventFailureReporter([this](std::exception_ptr failure) { HandleException(failure); });
+}
+TApplication::~TApplication() { SetEventFailureReporter(nullptr); }
 
 void TApplication::Initialize() { vcl_backend::Initialize(); }
 
@@ -212,15 +215,8 @@ TApplication* Application = &theApplication;
 
 void ShowMessage(const UnicodeString& Msg) { Application->MessageBox(Msg, Application->Title, MB_OK); }
 
-void DispatchEvent(const std::function<void()>& fn) noexcept {
-    try {
-        fn();
-    } catch (...) {
-        try {
-            Application->HandleException(std::current_exception());
-        } catch (...) {
-            // Reporting failed too (out of memory, most likely): stderr is all that is left.
-            std::fputs("sorvanta: a failure in an event could not be reported\n", stderr);
-        }
-    }
+TForm* FormOf(TComponent* component) {
+    for (TComponent* c = component; c; c = c->GetOwner())
+        if (auto* form = dynamic_cast<TForm*>(c)) return form;
+    return nullptr;
 }

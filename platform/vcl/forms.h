@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "events.h"
 #include "message_flags.h"
 
 enum class TFormBorderStyle { bsSizeable, bsDialog };
@@ -26,9 +27,8 @@ public:
     TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;
     TPosition Position = TPosition::poDefaultPosOnly;
     int ClientWidth = 0, ClientHeight = 0;
-    std::string Color = "clBtnFace";
     TFont Font;
-    int PixelsPerInch = 96, TextHeight = 13;
+    int PixelsPerInch = 96;
 
     // Builds the form from its description (the stored resource named after
     // `className`, upper-cased), then creates its window. Throws Exception with
@@ -172,6 +172,7 @@ extern TApplication* Application;
 
 // A modal message with an OK button, captioned with the application's title.
 void ShowMessage(const UnicodeString& Msg);
-// The one barrier of every event (a click, the window shown, a drop): a failure
-// that escapes fn is reported by Application and the event loop goes on.
-void DispatchEvent(const std::function<void()>& fn) noexcept;
+
+// The form a component belongs to: the first form among its owners, itself
+// included; null when there is none.
+TForm* FormOf(TComponent* component);

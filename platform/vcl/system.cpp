@@ -12,7 +12,3 @@ UnicodeString ParamStr(int Index) {
     return Index >= 0 && static_cast<std::size_t>(Index) < line.size() ? line[static_cast<std::size_t>(Index)]
                                                                         : UnicodeString();
 }
-
-UnicodeString ExpandFileName(const UnicodeString& FileName) {
-    return FileName.IsEmpty() ? FileName : vcl_backend::FullPath(FileName);
-}

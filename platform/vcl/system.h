@@ -8,8 +8,6 @@
 // itself, ParamStr(1) .. ParamStr(ParamCount()) its arguments; empty beyond.
 int ParamCount();
 UnicodeString ParamStr(int Index);
-// A file name made full against the current folder; a full one comes back as it is.
-UnicodeString ExpandFileName(const UnicodeString& FileName);
 
 // The class of failures the application reports in its error box.
 class Exception : public std::exception {

@@ -115,13 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
                 u"Cannot open \"svn+ssh2://host/game.sav\": it is not the path of a local file"}),
     CaseName());
 
+// "./game.sav" is the file beside, by the name a pick would give it.
 TEST_F(OutsideTest, ACommandLineSaveOpensAsAPickWouldWithAFullPath) {
     const InFolder here(dir_.path());
-    null_backend::arguments = {u"sorvanta", u"game.sav"};
-    form_->Shown();
-    EXPECT_TRUE(shown.empty()) << "a convertible save shows no message";
-    ExpectBoxes(Path("game.sav"), Path("game.sav.chang"));
-    ExpectWritten("game.sav.chang", ConvertedBytes(SaveBytes(ImageSize)));
+    for (const char16_t* word : {u"game.sav", u"./game.sav", u"././game.sav"}) {
+        SCOPED_TRACE(ToUtf8(word));
+        std::filesystem::remove(dir_ / "game.sav.chang");
+        form_ = NewMainWindow();
+        shown.clear();
+        null_backend::arguments = {u"sorvanta", word};
+        form_->Shown();
+        EXPECT_TRUE(shown.empty()) << "a convertible save shows no message";
+        ExpectBoxes(Path("game.sav"), Path("game.sav.chang"));
+        ExpectWritten("game.sav.chang", ConvertedBytes(SaveBytes(ImageSize)));
+    }
 }
 
 // Words that look a little like URLs but name files: a drive letter, one slash,

@@ -295,6 +295,17 @@ TEST(FormDescriptionTest, BindsMembersAndHandlers) {
     EXPECT_EQ(form.Label1->Caption(), UnicodeString(u"x"));
 }
 
+// Binary data may break its lines anywhere between bytes; a character code may
+// be any UTF-16 unit.
+TEST(FormDescriptionTest, ReadsBinaryLinesAndCharacterCodes) {
+    const DfmObject root = ParseDfm("object F: TTestForm\n  Data = {\n    0A0b\n    ff 10}\n"
+                                    "  Caption = #65535'x'#0\nend\n");
+    ASSERT_EQ(root.properties.size(), 2u);
+    EXPECT_EQ(root.properties[0].value.binary, (std::vector<std::uint8_t>{0x0A, 0x0B, 0xFF, 0x10}));
+    EXPECT_EQ(root.properties[0].value.line, 2);
+    EXPECT_EQ(root.properties[1].value.string, UnicodeString(std::u16string(u"\xFFFFx\0", 3)));
+}
+
 struct BadDescription {
     const char* name;
     std::string text;
@@ -343,6 +354,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"NoEnd", "object F: TTestForm\n  Left = 1\n", "form description, line 3: expected a name"},
         BadDescription{"CharacterCodeCutOff", "object F: TTestForm\n  Caption = 'a'#",
                        "form description, line 2: expected a number"},
+        BadDescription{"CharacterCodeAboveFFFF", "object F: TTestForm\n  Caption = 'a' +\n    #65535#65536\nend\n",
+                       "form description, line 3: character code out of range"},
+        // Each line holds whole bytes: two odd lines do not make an even block.
+        BadDescription{"OddHexDigitsOnALine", "object F: TTestForm\n  Data = {\n    0954\n    4749464\n    6}\nend\n",
+                       "form description, line 4: odd number of hexadecimal digits"},
+        BadDescription{"OddHexDigitsAtTheEnd", "object F: TTestForm\n  Data = {0954 474}\nend\n",
+                       "form description, line 2: odd number of hexadecimal digits"},
+        BadDescription{"HexBlockCutOff", "object F: TTestForm\n  Data = {0954\n",
+                       "form description, line 3: expected hexadecimal digits"},
+        BadDescription{"SameNameTwice",
+                       Describe("", "TButton", "TLabel\n  end\n  object Button1: TButton"),
+                       "form description, line 7: a second component named Button1"},
+        BadDescription{"SameNameTwiceOtherClass",
+                       Describe("", "TButton", "TLabel\n  end\n  object Label1: TLabel"),
+                       "form description, line 7: a second component named Label1"},
         // What the window never uses is refused, not half-read.
         BadDescription{"ListValue", "object F: TTestForm\n  Caption = ('a' 'b')\n", "form description, line 2: expected a value"},
         BadDescription{"SizeableBorder", Describe("  BorderStyle = bsSizeable\n", "TButton", "TLabel"),

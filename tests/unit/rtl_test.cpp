@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/rtl/file_routines.h"
 #include "test_support.h"
@@ -82,6 +85,59 @@ TEST(FilePathTest, ExtractsTheFolderAndExpandsFromIt) {
                                Expansion{"out", "", "out"},
                                Expansion{"\xff.chang", "/\xfe/", "/\xfe/\xff.chang"}})
         EXPECT_EQ(ToUtf8(ExpandFileNameFrom(FromUtf8(e.name), FromUtf8(e.folder))), e.expected) << e.name;
+}
+
+// A name from the command line, made full in a child that has `folder` as its
+// current folder and `pwd` as $PWD (null: unset), so that neither changes here.
+std::string ExpandedIn(const std::string& folder, const char* pwd, const std::string& name, bool removeFolder = false) {
+    return CaptureInChild([&] {
+        if (chdir(folder.c_str()) != 0) return std::string("cannot enter ") + folder;
+        if (removeFolder && rmdir(folder.c_str()) != 0) return std::string("cannot remove ") + folder;
+        if (pwd) setenv("PWD", pwd, 1);
+        else unsetenv("PWD");
+        return ToUtf8(ExpandFileName(FromUtf8(name)));
+    });
+}
+
+TEST(FilePathTest, ExpandsAgainstTheCurrentFolderAsTheShellNamesIt) {
+    TempDir dir;
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(dir.path().c_str(), resolved), nullptr);
+    const std::string real = std::string(resolved) + "/real", link = std::string(resolved) + "/link";
+    ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+
+    struct Row {
+        const char* name;
+        std::string folder;
+        const char* pwd;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"game.sav", real, nullptr, real + "/game.sav"},
+        {"./game.sav", real, nullptr, real + "/game.sav"},
+        {"././sub/./game.sav", real, nullptr, real + "/sub/./game.sav"},
+        {"./", real, nullptr, real + "/"},
+        {"/media/card/./game.sav", real, nullptr, "/media/card/./game.sav"},
+        {"", real, nullptr, ""},
+        {"\xff.sav", real, nullptr, real + "/\xff.sav"},
+        // Through the link as the shell went, and ".." from there, not from where the link points.
+        {"game.sav", link, link.c_str(), link + "/game.sav"},
+        {"../game.sav", link, link.c_str(), link + "/../game.sav"},
+        // A $PWD that names another folder, or no folder the way a path does, is not used.
+        {"game.sav", link, resolved, real + "/game.sav"},
+        {"game.sav", real, "real", real + "/game.sav"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ExpandedIn(r.folder, r.pwd, r.name), r.expected) << r.name << " in " << r.folder;
+}
+
+// Where the current folder has no name any more, a name stays as given: the
+// system opens it there, or says it cannot; it never names a file somewhere else.
+TEST(FilePathTest, ANameStaysRelativeWhenTheCurrentFolderIsGone) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "gone").c_str(), 0755), 0);
+    EXPECT_EQ(ExpandedIn(dir / "gone", nullptr, "./game.sav", true), "./game.sav");
 }
 
 TEST(FileRoutinesTest, DiskFullAndQuotaHaveTheirOwnWords) {

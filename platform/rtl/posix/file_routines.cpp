@@ -3,7 +3,9 @@
 #include "fault_point.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +85,36 @@ UnicodeString ExtractFilePath(const UnicodeString& FileName) {
 UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeString& Folder) {
     if (FileName.IsEmpty() || Folder.IsEmpty() || FileName.str().front() == u'/') return FileName;
     return Folder.str().back() == u'/' ? Folder + FileName : Folder + u"/" + FileName;
+}
+
+namespace {
+
+// $PWD keeps the names of symbolic links on the way, where getcwd has none.
+std::string CurrentFolder() {
+    struct stat here {}, named {};
+    const char* pwd = std::getenv("PWD");
+    if (pwd && pwd[0] == '/' && stat(".", &here) == 0 && stat(pwd, &named) == 0 && here.st_dev == named.st_dev &&
+        here.st_ino == named.st_ino)
+        return pwd;
+    std::string folder(256, '\0');
+    while (!getcwd(folder.data(), folder.size())) {
+        if (errno != ERANGE) return {};  // gone, or not ours to name: the name stays relative
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
+}
+
+}  // namespace
+
+UnicodeString ExpandFileName(const UnicodeString& FileName) {
+    if (FileName.IsEmpty() || FileName.str().front() == u'/') return FileName;
+    std::u16string_view name = FileName.str();
+    while (name.starts_with(u"./")) name.remove_prefix(2);
+    std::string folder = CurrentFolder();
+    if (folder.empty()) return FileName;
+    if (!folder.ends_with('/')) folder += '/';
+    return FromUtf8(folder) + UnicodeString(name);
 }
 
 int GetLastOSError() { return lastError; }

@@ -53,8 +53,10 @@ UnicodeString ExtractFilePath(const UnicodeString& FileName) {
     return slash == std::u16string::npos ? UnicodeString() : UnicodeString(FileName.str().substr(0, slash + 1));
 }
 
-// Nothing to resolve against: the save dialog or the downloads folder is where it goes.
+// Nothing to resolve against: the save dialog or the downloads folder is where
+// it goes, and a name the browser gave is all there is of it.
 UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeString&) { return FileName; }
+UnicodeString ExpandFileName(const UnicodeString& FileName) { return FileName; }
 
 int GetLastOSError() { return lastError; }
 

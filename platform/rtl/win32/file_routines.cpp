@@ -187,6 +187,10 @@ UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeStr
     return UnicodeString(base + name);
 }
 
+UnicodeString ExpandFileName(const UnicodeString& FileName) {
+    return UnicodeString(win32_path::FullPath(FileName).c_str());
+}
+
 int GetLastOSError() { return static_cast<int>(lastError); }
 
 UnicodeString SysErrorMessage(int ErrorCode) {

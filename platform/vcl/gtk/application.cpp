@@ -14,9 +14,12 @@ char*** keptArgv = nullptr;
 bool ready = false;
 bool failed = false;
 int modalDepth = 0;
+const TForm* running = nullptr;  // the form Run shows: closing it ends the loop
 }  // namespace
 
 bool Ready() { return ready; }
+
+bool IsMainForm(const TForm& form) { return &form == running; }
 
 std::string Shown(const UnicodeString& text) {
     // ToUtf8 turns the stand-ins for undecodable file name bytes back into those
@@ -65,9 +68,12 @@ void Initialize() {
 }
 
 void Run(TForm& mainForm) {
-    if (!gtk_backend::Ready() || mainForm.Closed) return;
+    using namespace gtk_backend;
+    if (!Ready() || mainForm.Closed) return;
+    running = &mainForm;
     mainForm.Show();
     gtk_main();
+    running = nullptr;
 }
 
 void TitleChanged(const UnicodeString& title) {
@@ -87,18 +93,6 @@ std::vector<UnicodeString> CommandLine() {
     // FromUtf8 keeps bytes that are not UTF-8, so a name opens the very file it names.
     for (int i = 0; i < *keptArgc; ++i) line.push_back(FromUtf8((*keptArgv)[i]));
     return line;
-}
-
-UnicodeString FullPath(const UnicodeString& path) {
-    std::string name = ToUtf8(path);
-    if (name.starts_with('/')) return path;
-    while (name.starts_with("./")) name.erase(0, 2);
-    // ".." is kept as it is: through a symbolic link it is not the folder above.
-    gchar* folder = g_get_current_dir();
-    std::string full = folder;
-    g_free(folder);
-    if (!full.ends_with('/')) full += '/';
-    return FromUtf8(full + name);
 }
 
 }  // namespace vcl_backend

@@ -26,8 +26,6 @@ void WidgetPeer::SetBounds(int left, int top, int width, int height) {
 
 void WidgetPeer::SetVisible(bool visible) { gtk_widget_set_visible(widget_, visible); }
 
-void WidgetPeer::SetFocus() { gtk_widget_grab_focus(widget_); }
-
 GtkWidget* WidgetOf(const TControl* control) {
     auto* peer = control ? dynamic_cast<WidgetPeer*>(control->Peer()) : nullptr;
     return peer ? peer->Widget() : nullptr;

@@ -76,10 +76,10 @@ MessageAnswer ShowMessageBox(TForm* owner, const UnicodeString& text, const Unic
     return choices.back().answer;
 }
 
-bool ExecuteOpenDialog(TForm* owner, TOpenDialog& dialog) {
+bool ExecuteOpenDialog(TOpenDialog& dialog) {
     using namespace gtk_backend;
     if (!Ready()) throw Exception(u"cannot show the open-file dialog: there is no display");
-    GtkWidget* chooser = gtk_file_chooser_dialog_new("Open", WindowOf(owner), GTK_FILE_CHOOSER_ACTION_OPEN,
+    GtkWidget* chooser = gtk_file_chooser_dialog_new("Open", WindowOf(FormOf(&dialog)), GTK_FILE_CHOOSER_ACTION_OPEN,
                                                      "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
                                                      nullptr);
     gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);

@@ -178,8 +178,6 @@ void GtkFormPeer::SetVisible(bool visible) {
     gtk_window_present(Window());
 }
 
-void GtkFormPeer::SetFocus() { gtk_window_present(Window()); }
-
 void GtkFormPeer::ChildrenCreated() {
     for (TControl* c : form_.Controls())
         if (auto* label = dynamic_cast<TLabel*>(c)) NameByLabel(*label, label->GetCaption());
@@ -278,7 +276,7 @@ gboolean GtkFormPeer::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* peer = static_cast<GtkFormPeer*>(self);
     peer->form_.Closed = true;
     gtk_widget_hide(peer->window_);
-    if (Application && &peer->form_ == Application->MainForm && gtk_main_level() > 0) gtk_main_quit();
+    if (IsMainForm(peer->form_) && gtk_main_level() > 0) gtk_main_quit();
     return TRUE;
 }
 

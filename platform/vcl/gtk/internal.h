@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/vcl/backend.h"
+#include "platform/vcl/events.h"
 #include "platform/vcl/forms.h"
 
 namespace gtk_backend {
@@ -15,6 +16,8 @@ namespace gtk_backend {
 
 // Whether gtk_init succeeded; false before Initialize or without a display.
 bool Ready();
+// Whether the form is the one Run shows, whose closing ends the program.
+bool IsMainForm(const TForm& form);
 
 // Text for GTK: UTF-8, with bytes that are not UTF-8 shown as U+FFFD, since
 // GTK must never get invalid UTF-8.
@@ -43,7 +46,6 @@ public:
     void SetBounds(int left, int top, int clientWidth, int clientHeight) override;
     void SetText(const UnicodeString& text) override;
     void SetVisible(bool visible) override;
-    void SetFocus() override;
     void ChildrenCreated() override;
     void SetAcceptFiles(bool accept) override;
 
@@ -94,7 +96,6 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
     void SetText(const UnicodeString&) override {}
     void SetVisible(bool visible) override;
-    void SetFocus() override;
     GtkWidget* Widget() const { return widget_; }
 
 protected:

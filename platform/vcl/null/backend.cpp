@@ -1,6 +1,5 @@
 #include "null_backend.h"
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "platform/vcl/embedded_resources.h"
@@ -57,7 +56,7 @@ MessageAnswer ShowMessageBox(TForm*, const UnicodeString& text, const UnicodeStr
     return answer;
 }
 
-bool ExecuteOpenDialog(TForm*, TOpenDialog& dialog) {
+bool ExecuteOpenDialog(TOpenDialog& dialog) {
     if (null_backend::picks.empty()) throw std::logic_error("no scripted pick for the open-file dialog");
     const auto pick = null_backend::picks.front();
     null_backend::picks.pop_front();
@@ -69,15 +68,6 @@ bool ExecuteOpenDialog(TForm*, TOpenDialog& dialog) {
 void TitleChanged(const UnicodeString&) {}
 
 std::vector<UnicodeString> CommandLine() { return null_backend::arguments; }
-
-UnicodeString FullPath(const UnicodeString& path) {
-#ifdef _WIN32
-    return UnicodeString(std::filesystem::absolute(path.w_str()).wstring().c_str());
-#else
-    const std::string name = ToUtf8(path);
-    return name.starts_with('/') ? path : FromUtf8(std::filesystem::current_path().string() + "/" + name);
-#endif
-}
 
 std::string_view FindResourceData(std::string_view name) {
     return null_backend::withoutResources ? std::string_view() : EmbeddedResource(name);

@@ -22,7 +22,4 @@ std::string_view FindResourceData(std::string_view name) { return EmbeddedResour
 // A page has no command line.
 std::vector<UnicodeString> CommandLine() { return {}; }
 
-// Nor folders: a name the browser gave is all there is of it.
-UnicodeString FullPath(const UnicodeString& path) { return path; }
-
 }  // namespace vcl_backend

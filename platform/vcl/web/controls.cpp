@@ -18,8 +18,6 @@ void ElementPeer::SetText(const UnicodeString& text) { sorvanta_control_text(ele
 
 void ElementPeer::SetVisible(bool visible) { sorvanta_control_visible(element_, visible ? 1 : 0); }
 
-void ElementPeer::SetFocus() { sorvanta_control_focus(element_); }
-
 int ElementOf(const TControl* control) {
     auto* peer = control ? dynamic_cast<ElementPeer*>(control->Peer()) : nullptr;
     return peer ? peer->Element() : 0;

@@ -13,7 +13,7 @@ MessageAnswer ShowMessageBox(TForm*, const UnicodeString& text, const UnicodeStr
 }
 
 // The browser gives the picked file's name, never its folder: that name is the path.
-bool ExecuteOpenDialog(TForm*, TOpenDialog& dialog) {
+bool ExecuteOpenDialog(TOpenDialog& dialog) {
     const int length = sorvanta_pick_file();
     if (length < 0) return false;
     dialog.FileName = web_backend::PageText([length] { return length; },

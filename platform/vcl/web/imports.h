@@ -25,7 +25,6 @@ void sorvanta_control_destroy(int control);
 void sorvanta_control_bounds(int control, int left, int top, int width, int height);
 void sorvanta_control_text(int control, const char16_t* text);
 void sorvanta_control_visible(int control, int visible);
-void sorvanta_control_focus(int control);
 int sorvanta_edit_text_length(int edit);
 void sorvanta_edit_text_copy(int edit, char16_t* buffer, int length);
 void sorvanta_label_for(int label, int box);

@@ -59,7 +59,6 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
     void SetText(const UnicodeString& text) override;
     void SetVisible(bool visible) override;
-    void SetFocus() override;
     int Element() const { return element_; }
 
 protected:

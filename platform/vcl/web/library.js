@@ -354,12 +354,6 @@ mergeInto(LibraryManager.library, {
     SorvantaUI.get(id).hidden = !visible;
   },
 
-  // void sorvanta_control_focus(int control);
-  sorvanta_control_focus__deps: ['$SorvantaUI'],
-  sorvanta_control_focus: function(id) {
-    SorvantaUI.get(id).focus();
-  },
-
   // int sorvanta_edit_text_length(int edit);
   sorvanta_edit_text_length__deps: ['$SorvantaUI'],
   sorvanta_edit_text_length: function(id) {

@@ -95,19 +95,6 @@ std::vector<UnicodeString> CommandLine() {
     return line;
 }
 
-UnicodeString FullPath(const UnicodeString& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetFullPathNameW(path.w_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0) return path;
-        if (n < full.size()) {
-            full.resize(n);
-            return UnicodeString(full.c_str());
-        }
-        full.resize(n);  // n is the size needed, its NUL included
-    }
-}
-
 std::string_view FindResourceData(std::string_view name) {
     const std::wstring wide(name.begin(), name.end());
     const HRSRC found = FindResourceW(nullptr, wide.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA

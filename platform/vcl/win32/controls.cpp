@@ -48,10 +48,6 @@ void ChildPeer::SetVisible(bool visible) {
     if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
 }
 
-void ChildPeer::SetFocus() {
-    if (hwnd_) ::SetFocus(hwnd_);
-}
-
 namespace {
 
 class LabelPeer : public ChildPeer {

@@ -22,7 +22,7 @@ MessageAnswer ShowMessageBox(TForm* owner, const UnicodeString& text, const Unic
 
 // The dialog's library and COM (its shell folder view needs COM on this thread)
 // come with the first dialog, not with the window.
-bool ExecuteOpenDialog(TForm* owner, TOpenDialog& dialog) {
+bool ExecuteOpenDialog(TOpenDialog& dialog) {
     using OleInitializeFn = HRESULT(WINAPI*)(LPVOID);
     using OpenFn = BOOL(WINAPI*)(OPENFILENAMEW*);
     using ErrorFn = DWORD(WINAPI*)();
@@ -40,7 +40,7 @@ bool ExecuteOpenDialog(TForm* owner, TOpenDialog& dialog) {
 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = WindowOf(owner);
+    ofn.hwndOwner = WindowOf(FormOf(&dialog));
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     // No OFN_FILEMUSTEXIST: the program itself says what is wrong with the file.

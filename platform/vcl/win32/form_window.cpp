@@ -214,10 +214,6 @@ void FormWindow::SetText(const UnicodeString& text) {
     if (hwnd_) SetWindowTextW(hwnd_, text.w_str());
 }
 
-void FormWindow::SetFocus() {
-    if (hwnd_) SetActiveWindow(hwnd_);
-}
-
 void FormWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     const auto control = reinterpret_cast<HWND>(lParam);
     if (control) {

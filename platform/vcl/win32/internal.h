@@ -9,6 +9,7 @@
 
 #include "platform/rtl/file_routines.h"
 #include "platform/vcl/backend.h"
+#include "platform/vcl/events.h"
 #include "platform/vcl/forms.h"
 
 namespace win32_backend {
@@ -54,7 +55,6 @@ public:
     void SetBounds(int left, int top, int clientWidth, int clientHeight) override;
     void SetText(const UnicodeString& text) override;
     void SetVisible(bool visible) override;
-    void SetFocus() override;
     void ChildrenCreated() override;
     void SetAcceptFiles(bool accept) override;
 
@@ -103,7 +103,6 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
     void SetText(const UnicodeString& text) override;
     void SetVisible(bool visible) override;
-    void SetFocus() override;
 
 protected:
     // The size on the screen: the designed one, scaled; AutoSize controls have their own.
