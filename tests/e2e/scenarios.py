@@ -383,7 +383,7 @@ for _name, _data, _message in OPEN_CASES:
         "name": f"open {_name}",
         "drivers": ("web",),
         "files": {"in.sav": _data},
-        "steps": [("open", "in.sav"), ("read_at_most", IMAGE_SIZE)]
+        "steps": [("open", "in.sav")] + ([("read_at_most", IMAGE_SIZE)] if _data else [])
         + ([("nothing",), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("message", "OK"),
             ("file", "in.sav.chang", "converted:in.sav"), ("offered", "in.sav.chang")]
            if _message is None else
