@@ -267,8 +267,7 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_handed_name_copy(int index, char16_t* buffer, int length);
   sorvanta_handed_name_copy__deps: ['$SorvantaUI'],
   sorvanta_handed_name_copy: function(index, buffer, length) {
-    const name = SorvantaUI.handed[index];
-    for (let i = 0; i < length; ++i) HEAPU16[(buffer >> 1) + i] = name.charCodeAt(i);
+    stringToUTF16(SorvantaUI.handed[index], buffer, (length + 1) * 2);
   },
 
   // int sorvanta_control_create(int window, int kind, void* control);
@@ -363,8 +362,7 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_edit_text_copy(int edit, char16_t* buffer, int length);
   sorvanta_edit_text_copy__deps: ['$SorvantaUI'],
   sorvanta_edit_text_copy: function(id, buffer, length) {
-    const value = SorvantaUI.get(id).value;
-    for (let i = 0; i < length; ++i) HEAPU16[(buffer >> 1) + i] = value.charCodeAt(i);
+    stringToUTF16(SorvantaUI.get(id).value, buffer, (length + 1) * 2);
   },
 
   // void sorvanta_label_for(int label, int box);
