@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "conversion/actions.h"
+#include "platform/rtl/file_routines.h"
+#include "platform/vcl/events.h"
+#include "platform/vcl/system.h"
 #include "tests/unit/scripted_view.h"
 
 namespace {
@@ -177,6 +180,29 @@ const std::vector<Case> cases = {
                       "since it was picked?)"},
                      "Open");
          Check(r.state.ConvertReady == 0, "Idle");
+     }},
+    {"a failure thrown after the program waited for the browser still reaches the error report",
+     [] {
+         // Script-based exceptions and the suspension of Asyncify have to work together:
+         // an event that waited for a read, then failed, is reported and the loop goes on.
+         std::string reported;
+         SetEventFailureReporter([&](std::exception_ptr failure) {
+             try {
+                 std::rethrow_exception(failure);
+             } catch (const Exception& e) {
+                 reported = ToUtf8(e.Message);
+             }
+         });
+         HandFile("any.sav", 16, 0);
+         DispatchEvent([&] {
+             const THandle h = FileOpen(u"any.sav", fmOpenRead);
+             char bytes[16];
+             const int n = FileRead(h, bytes, sizeof bytes);
+             FileClose(h);
+             throw Exception(u"failed after reading " + FromUtf8(std::to_string(n)) + u" bytes");
+         });
+         SetEventFailureReporter(nullptr);
+         Check(reported == "failed after reading 16 bytes", "the report got \"" + reported + "\"");
      }},
     {"a name the page was not handed: told so, Idle",
      [] {
