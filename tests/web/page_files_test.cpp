@@ -184,13 +184,18 @@ const std::vector<Case> cases = {
     {"a failure thrown after the program waited for the browser still reaches the error report",
      [] {
          // Script-based exceptions and the suspension of Asyncify have to work together:
-         // an event that waited for a read, then failed, is reported and the loop goes on.
+         // an event that waited for a read, then failed, is reported, and the report
+         // may wait too (the error box does, for the user's OK).
          std::string reported;
          SetEventFailureReporter([&](std::exception_ptr failure) {
              try {
                  std::rethrow_exception(failure);
              } catch (const Exception& e) {
-                 reported = ToUtf8(e.Message);
+                 char byte = 0;
+                 const THandle h = FileOpen(u"any.sav", fmOpenRead);
+                 const int n = FileRead(h, &byte, 1);
+                 FileClose(h);
+                 reported = ToUtf8(e.Message) + (n == 1 ? "" : ", and the report's own read failed");
              }
          });
          HandFile("any.sav", 16, 0);
