@@ -38,9 +38,10 @@ mergeInto(LibraryManager.library, {
       SorvantaUI.pending += change;
       if (SorvantaUI.window) SorvantaUI.window.inert = SorvantaUI.pending > 0;
     },
-    // Calls into the program for an event of the user's, unless one is pending.
+    // Calls into the program for an event of the user's, unless one is pending
+    // or the program waits for the browser (a read, a save): it runs one event at a time.
     event: function(fn) {
-      if (SorvantaUI.pending > 0) return;
+      if (SorvantaUI.pending > 0 || Asyncify.currData) return;
       fn();
     },
 
@@ -238,7 +239,7 @@ mergeInto(LibraryManager.library, {
         over: function(event) {
           if (!win.sorvantaAccept) return;
           event.preventDefault();
-          event.dataTransfer.dropEffect = SorvantaUI.pending > 0 ? 'none' : 'copy';
+          event.dataTransfer.dropEffect = SorvantaUI.pending > 0 || Asyncify.currData ? 'none' : 'copy';
         },
         drop: function(event) {
           if (!win.sorvantaAccept) return;
