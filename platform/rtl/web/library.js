@@ -132,6 +132,7 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_reason_copy(char16_t* buffer, int length);
   sorvanta_reason_copy__deps: ['$SorvantaFiles'],
   sorvanta_reason_copy: function(buffer, length) {
-    for (let i = 0; i < length; ++i) HEAP16[(buffer >> 1) + i] = SorvantaFiles.reason.charCodeAt(i);
+    // The buffer has room for the terminating zero after `length` units (a std::u16string's).
+    stringToUTF16(SorvantaFiles.reason, buffer, (length + 1) * 2);
   },
 });

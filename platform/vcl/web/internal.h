@@ -10,7 +10,8 @@ namespace web_backend {
 
 // application.cpp ---------------------------------------------------------------
 
-// A text the page gives the program, by its length and a copy into a buffer.
+// A text the page gives the program, by its length and a copy into a buffer
+// (which has room for the terminating zero too).
 template <class Length, class Copy>
 UnicodeString PageText(Length length, Copy copy) {
     std::u16string text(static_cast<std::size_t>(length()), u'\0');

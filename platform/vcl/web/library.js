@@ -38,9 +38,10 @@ mergeInto(LibraryManager.library, {
       SorvantaUI.pending += change;
       if (SorvantaUI.window) SorvantaUI.window.inert = SorvantaUI.pending > 0;
     },
-    // Calls into the program for an event of the user's, unless one is pending.
+    // Calls into the program for an event of the user's, unless one is pending
+    // or the program waits for the browser (a read, a save): it runs one event at a time.
     event: function(fn) {
-      if (SorvantaUI.pending > 0) return;
+      if (SorvantaUI.pending > 0 || Asyncify.currData) return;
       fn();
     },
 
@@ -238,7 +239,7 @@ mergeInto(LibraryManager.library, {
         over: function(event) {
           if (!win.sorvantaAccept) return;
           event.preventDefault();
-          event.dataTransfer.dropEffect = SorvantaUI.pending > 0 ? 'none' : 'copy';
+          event.dataTransfer.dropEffect = SorvantaUI.pending > 0 || Asyncify.currData ? 'none' : 'copy';
         },
         drop: function(event) {
           if (!win.sorvantaAccept) return;
@@ -267,8 +268,7 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_handed_name_copy(int index, char16_t* buffer, int length);
   sorvanta_handed_name_copy__deps: ['$SorvantaUI'],
   sorvanta_handed_name_copy: function(index, buffer, length) {
-    const name = SorvantaUI.handed[index];
-    for (let i = 0; i < length; ++i) HEAPU16[(buffer >> 1) + i] = name.charCodeAt(i);
+    stringToUTF16(SorvantaUI.handed[index], buffer, (length + 1) * 2);
   },
 
   // int sorvanta_control_create(int window, int kind, void* control);
@@ -363,8 +363,7 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_edit_text_copy(int edit, char16_t* buffer, int length);
   sorvanta_edit_text_copy__deps: ['$SorvantaUI'],
   sorvanta_edit_text_copy: function(id, buffer, length) {
-    const value = SorvantaUI.get(id).value;
-    for (let i = 0; i < length; ++i) HEAPU16[(buffer >> 1) + i] = value.charCodeAt(i);
+    stringToUTF16(SorvantaUI.get(id).value, buffer, (length + 1) * 2);
   },
 
   // void sorvanta_label_for(int label, int box);

@@ -1,0 +1,235 @@
+// The Open and Chang actions over the page's file routines, run under node
+// with stand-ins for the browser (stand_ins.js): what is read of a handed
+// file, what the save dialog and the downloads get, and what the user is told.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion/actions.h"
+#include "platform/rtl/file_routines.h"
+#include "platform/vcl/events.h"
+#include "platform/vcl/system.h"
+#include "tests/unit/scripted_view.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+EM_JS(void, HandFile, (const char* name, double size, int unreadable), {
+    SorvantaFiles.hold([SorvantaTest.file(UTF8ToString(name), size, !!unreadable)]);
+});
+EM_JS(void, UseSaveDialog, (const char* mode), { SorvantaTest.useSaveDialog(UTF8ToString(mode)); });
+EM_JS(void, ForgetRecords, (), {
+    SorvantaTest.slices = [];
+    SorvantaTest.saves = [];
+    SorvantaTest.aborted = 0;
+});
+// The furthest byte any read reached, and how many bytes were read in all.
+EM_JS(double, FurthestRead, (), { return SorvantaTest.slices.reduce(function(m, s) { return Math.max(m, s[1]); }, 0); });
+EM_JS(double, BytesRead, (), { return SorvantaTest.slices.reduce(function(n, s) { return n + s[1] - s[0]; }, 0); });
+EM_JS(int, SaveCount, (), { return SorvantaTest.saves.length; });
+EM_JS(int, SavedSize, (int i), { return SorvantaTest.saves[i].bytes.length; });
+EM_JS(int, SavedByte, (int i, int at), { return SorvantaTest.saves[i].bytes[at]; });
+EM_JS(int, Aborted, (), { return SorvantaTest.aborted; });
+EM_JS(char*, SavedName, (int i), {
+    const name = SorvantaTest.saves[i].name;
+    const size = lengthBytesUTF8(name) + 1;
+    const copy = _malloc(size);
+    stringToUTF8(name, copy, size);
+    return copy;
+});
+// A download's bytes come from its blob a moment after the click.
+EM_ASYNC_JS(void, DownloadsDone, (), { if (SorvantaTest.lastDownload) await SorvantaTest.lastDownload; });
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+    if (ok) return;
+    ++failures;
+    std::printf("  FAILED: %s\n", what.c_str());
+}
+
+std::string Show(const Events& events) {
+    std::string shown = "[";
+    for (const std::string& e : events) shown += (shown.size() > 1 ? ", " : "") + e;
+    return shown + "]";
+}
+
+void CheckEvents(const Events& got, const Events& want, const std::string& when) {
+    Check(got == want, when + ": told " + Show(got) + ", expected " + Show(want));
+}
+
+std::string Saved(int i) {
+    char* name = SavedName(i);
+    std::string copy = name;
+    std::free(name);
+    return copy;
+}
+
+// The handed file's bytes as stand_ins.js makes them, written out here.
+int Pattern(int i) { return (i * 31 + 7) & 0xFF; }
+
+// What a converted image must hold, at places the test names itself.
+void CheckConverted(int save, const std::string& when) {
+    Check(SavedSize(save) == 1048576, when + ": the copy is 1048576 bytes, not " + std::to_string(SavedSize(save)));
+    if (SavedSize(save) != 1048576) return;
+    const int block[] = {0x3F, 0x2E, 0x1D, 0x0C, 0x1A};
+    for (int i = 0; i < 5; ++i)
+        Check(SavedByte(save, 0xF4E00 + i) == block[i] && SavedByte(save, 0xF4E20 + i) == block[i],
+              when + ": the block's head at 0xF4E00 and 0xF4E20");
+    Check(SavedByte(save, 0xF4E1C) == 0xC7 && SavedByte(save, 0xF4E3F) == 0xF4, when + ": the block's tails");
+    Check(SavedByte(save, 0xFF) == 0x59, when + ": the identification field is kept");
+    for (int at : {0, 0xEF, 0x100, 0xF4DFF, 0xF4E40, 0xFFFFF})
+        Check(SavedByte(save, at) == Pattern(at), when + ": byte " + std::to_string(at) + " is the file's own");
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> run;
+};
+
+// Each case starts from a save of 3 MiB that is ready to be written.
+struct Ready {
+    ConversionState state;
+    ScriptedView view;
+    Ready() {
+        ForgetRecords();
+        HandFile("big.sav", 3 * 1048576.0, 0);
+        view.picks.push_back("big.sav");
+        OpenAction(state, view);
+    }
+    Events Chang(const std::string& output) {
+        view.output = output;
+        ChangAction(state, view);
+        return view.TakeEvents();
+    }
+};
+
+const std::vector<Case> cases = {
+    {"a large file: its first MiB is read, and its length, never the rest",
+     [] {
+         Ready r;
+         CheckEvents(r.view.TakeEvents(), {}, "Open");
+         Check(r.view.input == "big.sav" && r.view.output == "big.sav.chang", "the boxes show the name and name.chang");
+         Check(r.state.ConvertReady == 1, "a save of the game is ready to be written");
+         Check(FurthestRead() <= 1048576, "no read went past the first MiB: " + std::to_string(FurthestRead()));
+         Check(BytesRead() == 1048576, "the first MiB was read once: " + std::to_string(BytesRead()) + " bytes");
+     }},
+    {"the save dialog: the last part of the Output box is the name, the copy is whole, OK, Idle",
+     [] {
+         Ready r;
+         UseSaveDialog("write");
+         CheckEvents(r.Chang("cards/one\\x.chang"), {"message: OK"}, "Chang");
+         Check(SaveCount() == 1 && Saved(0) == "x.chang", "one save under the name x.chang");
+         if (SaveCount() == 1) CheckConverted(0, "the saved copy");
+         Check(r.state.ConvertReady == 0, "Idle after the copy is written");
+         CheckEvents(r.Chang("x.chang"), {}, "a second Chang");
+         Check(SaveCount() == 1, "a second Chang saves nothing");
+     }},
+    {"the save dialog cancelled: nothing said, nothing written, still Ready",
+     [] {
+         Ready r;
+         UseSaveDialog("cancel");
+         CheckEvents(r.Chang("big.sav.chang"), {}, "Chang, cancelled");
+         Check(SaveCount() == 0, "nothing was written");
+         Check(r.state.ConvertReady == 1 && r.state.Image != nullptr, "the image is still held, Ready");
+         UseSaveDialog("write");
+         CheckEvents(r.Chang("big.sav.chang"), {"message: OK"}, "Chang again");
+         Check(SaveCount() == 1, "the second Chang writes");
+     }},
+    {"a write the browser refuses: its words in the error box, the copy given up, still Ready",
+     [] {
+         Ready r;
+         UseSaveDialog("fail");
+         CheckEvents(r.Chang("big.sav.chang"),
+                     {"error: Cannot write \"big.sav.chang\": QuotaExceededError: The disk is full."}, "Chang");
+         Check(Aborted() == 1, "the half-written file is given up");
+         Check(r.state.ConvertReady == 1, "still Ready");
+     }},
+    {"no save dialog: a download under the name, OK once it is handed over",
+     [] {
+         Ready r;
+         UseSaveDialog("none");
+         CheckEvents(r.Chang("big.sav.chang"), {"message: OK"}, "Chang");
+         DownloadsDone();
+         Check(SaveCount() == 1 && Saved(0) == "big.sav.chang", "one download named big.sav.chang");
+         if (SaveCount() == 1) CheckConverted(0, "the downloaded copy");
+         Check(r.state.ConvertReady == 0, "Idle after the download");
+     }},
+    {"an empty Output box: an error, nothing handed to the browser",
+     [] {
+         Ready r;
+         UseSaveDialog("write");
+         CheckEvents(r.Chang(""), {"error: Cannot write \"\": there is no file name to save under"}, "Chang");
+         CheckEvents(r.Chang("folder/"), {"error: Cannot write \"folder/\": there is no file name to save under"},
+                     "Chang with a folder only");
+         Check(SaveCount() == 0 && r.state.ConvertReady == 1, "nothing saved, still Ready");
+     }},
+    {"a file the browser cannot read any more: a read error, Idle",
+     [] {
+         Ready r;
+         HandFile("gone.sav", 4096, 1);
+         r.view.picks.push_back("gone.sav");
+         OpenAction(r.state, r.view);
+         CheckEvents(r.view.TakeEvents(),
+                     {"error: Cannot read \"gone.sav\": the browser could not read it (moved, changed or removed "
+                      "since it was picked?)"},
+                     "Open");
+         Check(r.state.ConvertReady == 0, "Idle");
+     }},
+    {"a failure thrown after the program waited for the browser still reaches the error report",
+     [] {
+         // Script-based exceptions and the suspension of Asyncify have to work together:
+         // an event that waited for a read, then failed, is reported, and the report
+         // may wait too (the error box does, for the user's OK).
+         std::string reported;
+         SetEventFailureReporter([&](std::exception_ptr failure) {
+             try {
+                 std::rethrow_exception(failure);
+             } catch (const Exception& e) {
+                 char byte = 0;
+                 const THandle h = FileOpen(u"any.sav", fmOpenRead);
+                 const int n = FileRead(h, &byte, 1);
+                 FileClose(h);
+                 reported = ToUtf8(e.Message) + (n == 1 ? "" : ", and the report's own read failed");
+             }
+         });
+         HandFile("any.sav", 16, 0);
+         DispatchEvent([&] {
+             const THandle h = FileOpen(u"any.sav", fmOpenRead);
+             char bytes[16];
+             const int n = FileRead(h, bytes, sizeof bytes);
+             FileClose(h);
+             throw Exception(u"failed after reading " + FromUtf8(std::to_string(n)) + u" bytes");
+         });
+         SetEventFailureReporter(nullptr);
+         Check(reported == "failed after reading 16 bytes", "the report got \"" + reported + "\"");
+     }},
+    {"a name the page was not handed: told so, Idle",
+     [] {
+         Ready r;
+         OpenPickedFile(r.state, r.view, u"other.sav");
+         CheckEvents(r.view.TakeEvents(),
+                     {"error: Cannot read \"other.sav\": the page holds no file of that name (pick it with Open, "
+                      "or drop it on the page)"},
+                     "Open");
+         Check(r.state.ConvertReady == 0, "Idle");
+     }},
+};
+
+}  // namespace
+
+int main() {
+    for (const Case& c : cases) {
+        const int before = failures;
+        c.run();
+        std::printf("%s %s\n", failures == before ? "ok  " : "FAIL", c.name);
+    }
+    std::printf("%s\n", failures == 0 ? "all passed" : "some failed");
+    // Called, not returned: main has been suspended and resumed, and its return value would be lost.
+    std::exit(failures == 0 ? 0 : 1);
+}

@@ -1,0 +1,80 @@
+// Stand-ins for what a browser gives a page, for the runtime layer's page
+// routines under node: files the user hands over, the save dialog, downloads.
+// Each records what the program asked of it, for the test to check.
+globalThis.window = globalThis;
+globalThis.SorvantaTest = {
+  slices: [],     // [start, end] of every piece read
+  saves: [],      // {name, bytes} handed to the save dialog or the downloads
+  aborted: 0,     // writables given up after a failed write
+  // The content of a handed file: its identification field, and a pattern elsewhere.
+  byteAt: function (i) {
+    const id = [0x2C, 0x00, 0x00, 0x00, 0x50, 0x46, 0x52, 0x43, 0x37, 0x00, 0x00, 0x00, 0x49, 0x4B, 0x55, 0x59];
+    return i >= 0xF0 && i < 0x100 ? id[i - 0xF0] : (i * 31 + 7) & 0xFF;
+  },
+  file: function (name, size, unreadable) {
+    const test = SorvantaTest;
+    const piece = function (start, end) {
+      start = Math.min(start, size);
+      end = Math.min(end === undefined ? size : end, size);
+      return {
+        arrayBuffer: async function () {
+          test.slices.push([start, end]);
+          if (unreadable) throw new DOMException('The requested file could not be read', 'NotReadableError');
+          const bytes = new Uint8Array(end - start);
+          for (let i = 0; i < bytes.length; ++i) bytes[i] = test.byteAt(start + i);
+          return bytes.buffer;
+        },
+      };
+    };
+    return {name: name, size: size, slice: piece};
+  },
+  // mode: 'write', 'cancel', 'fail' (the write throws), or 'none' (no save dialog: a download).
+  useSaveDialog: function (mode) {
+    const test = SorvantaTest;
+    if (mode === 'none') {
+      delete window.showSaveFilePicker;
+      return;
+    }
+    window.showSaveFilePicker = async function (options) {
+      if (mode === 'cancel') throw new DOMException('The user aborted a request.', 'AbortError');
+      return {
+        createWritable: async function () {
+          const parts = [];
+          return {
+            write: async function (bytes) {
+              if (mode === 'fail') throw new DOMException('The disk is full.', 'QuotaExceededError');
+              parts.push(new Uint8Array(bytes));
+            },
+            close: async function () { test.saves.push({name: options.suggestedName, bytes: parts[0]}); },
+            abort: async function () { test.aborted++; },
+          };
+        },
+      };
+    };
+  },
+};
+
+// A download: the link's name and the blob behind its address.
+const blobs = {};
+URL.createObjectURL = function (blob) {
+  const url = 'blob:test/' + Object.keys(blobs).length;
+  blobs[url] = blob;
+  return url;
+};
+URL.revokeObjectURL = function () {};
+globalThis.document = {
+  body: {appendChild: function () {}},
+  createElement: function () {
+    return {
+      style: {},
+      remove: function () {},
+      click: function () {
+        const link = this;
+        link.clicked = blobs[link.href].arrayBuffer().then(function (buffer) {
+          SorvantaTest.saves.push({name: link.download, bytes: new Uint8Array(buffer)});
+        });
+        SorvantaTest.lastDownload = link.clicked;
+      },
+    };
+  },
+};
