@@ -53,14 +53,6 @@ ensure_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${missing[@]}"
 }
 
-# Node.js and npm for the browser tests: Debian's, unless the machine has its own.
-ensure_node() {
-  local need=()
-  command -v node >/dev/null 2>&1 || need+=(nodejs)
-  command -v npm >/dev/null 2>&1 || need+=(npm)
-  [ ${#need[@]} -eq 0 ] || ensure_packages "${need[@]}"
-}
-
 build_packages=(build-essential g++ cmake ninja-build pkg-config libgtk-3-dev ccache)
 
 # A compiler cache kept outside the clone, so a fresh clone builds in a fraction of
@@ -95,6 +87,28 @@ release_linux_options() {
 release_win32_options() {
   release_options=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$here/cmake/mingw-i686.cmake")
 }
+
+# ---- the browser tests: Node.js, npm and playwright-core --------------------------
+
+# Debian's nodejs and npm, each only where its command is missing: a newer Node.js
+# brings its own npm, which Debian's npm package would clash with.
+ensure_node() {
+  command -v node >/dev/null || ensure_packages nodejs
+  command -v npm >/dev/null || ensure_packages npm
+  return 0
+}
+
+# tests/e2e/web/node_modules exactly as package-lock.json pins it (npm ci), made again only
+# when the lock file changes. Playwright drives Debian's chromium: it downloads no browser.
+ensure_npm_modules() {
+  local dir=$here/tests/e2e/web
+  ensure_node
+  cmp -s "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock" 2>/dev/null && return 0
+  say "npm ci in tests/e2e/web (playwright-core as package-lock.json pins it; node $(node --version), npm $(npm --version))"
+  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  cp "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock"
+}
+
 
 # ---- suites run side by side ----------------------------------------------------
 # start_suite NAME COMMAND...: runs in the background, its output in build/logs/NAME.log.

@@ -87,6 +87,9 @@ def make_driver(name, out):
     if name == "win32":
         from win32_driver import Win32Driver
         return Win32Driver()
+    if name == "web":
+        from web_driver import WebDriver
+        return WebDriver(out)
     raise SystemExit(f"unknown driver {name}")
 
 
@@ -182,7 +185,7 @@ class Run:
         elif op == "boxes":
             for box, name in (("Input", args[0]), ("Output", args[1])):
                 shown = d.get_text(box)
-                want = d.native_path(self.path(name))
+                want = getattr(d, "shown_path", d.native_path)(self.path(name))
                 self.expect(shown == want, f"{box} box shows {shown!r}, expected {want!r}")
         elif op == "message":
             dialog = self.expect_dialog("message")
@@ -222,6 +225,8 @@ class Run:
             target = os.path.join(self.out, args[0].format(driver=self.driver_name) + ".png")
             d.screenshot(target)
             self.expect(os.path.getsize(target) > 0, "empty screenshot")
+        elif hasattr(d, "step_" + op):   # a step that only this driver's program has
+            getattr(d, "step_" + op)(self, *args)
         else:
             raise ValueError(f"unknown step {op}")
 
@@ -256,7 +261,7 @@ def run_scenario(driver, driver_name, scenario, out):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--driver", required=True, choices=["gtk", "win32"])
+    parser.add_argument("--driver", required=True, choices=["gtk", "win32", "web"])
     parser.add_argument("--only")
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..", "build"))
     args = parser.parse_args()
@@ -266,6 +271,8 @@ def main():
     passed = failed = 0
     for scenario in SCENARIOS:
         if args.only and scenario["name"] != args.only:
+            continue
+        if args.driver not in scenario["drivers"] or not getattr(driver, "applies", lambda s: True)(scenario):
             continue
         started = time.monotonic()
         try:

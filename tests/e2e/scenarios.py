@@ -25,12 +25,18 @@ runs its steps. A step is a tuple:
   ("drop", [files...])             drag the files from a file manager's window onto the main window
   ("boxes_empty",)                 both boxes show nothing
   ("scaled_layout", scale)         at that scale, every control at its scaled place, nothing cut off or overlapping
+Steps that only one driver's program has are that driver's step_<name> methods (web_driver.py).
+A scenario's "drivers" are the programs it applies to ("gtk", "win32", "web"); its "web" narrows
+it to the browser runs it means something in (e.g. {"save": "picker"}: where a save dialog exists).
 File names are relative to the scenario's folder; "/" inside them marks a subfolder.
 A scenario's "args" are the program's command line: text as it is, or ("path", file) for the
 file's full path; its "scale" (1.5, 2) is the screen's scale (GDK's scale or font DPI, Wine's LogPixels).
 """
 
-from fixtures import converted, save
+from fixtures import IMAGE_SIZE, converted, save
+
+DESKTOP = ("gtk", "win32")
+EVERY = DESKTOP + ("web",)
 
 NOT_A_SAVE = save(5000, identified=False)
 GAME = save()
@@ -40,6 +46,7 @@ DONE = converted(save())
 SCENARIOS = [
     {
         "name": "window",
+        "drivers": DESKTOP,
         "files": {},
         "steps": [
             ("window",),
@@ -62,6 +69,7 @@ SCENARIOS = [
     },
     {
         "name": "convertible save",
+        "drivers": EVERY,
         "files": {"game.sav": GAME},
         "steps": [
             ("open", "game.sav"),
@@ -79,6 +87,7 @@ SCENARIOS = [
     },
     {
         "name": "not a save",
+        "drivers": EVERY,
         "files": {"notes.txt": NOT_A_SAVE},
         "steps": [
             ("open", "notes.txt"),
@@ -91,6 +100,7 @@ SCENARIOS = [
     },
     {
         "name": "already converted",
+        "drivers": EVERY,
         "files": {"done.sav": DONE},
         "steps": [
             ("open", "done.sav"),
@@ -102,6 +112,7 @@ SCENARIOS = [
     },
     {
         "name": "replace question",
+        "drivers": DESKTOP,
         "files": {"game.sav": SHORT_GAME, "game.sav.chang": NOT_A_SAVE},
         "steps": [
             ("open", "game.sav"),
@@ -117,6 +128,7 @@ SCENARIOS = [
     },
     {
         "name": "cancel while ready",
+        "drivers": EVERY,
         "files": {"game.sav": GAME, "other.sav": NOT_A_SAVE},
         "steps": [
             ("open", "game.sav"),
@@ -131,6 +143,7 @@ SCENARIOS = [
     },
     {
         "name": "edited output",
+        "drivers": EVERY,
         "files": {"game.sav": SHORT_GAME},
         "steps": [
             ("open", "game.sav"),
@@ -144,6 +157,7 @@ SCENARIOS = [
     },
     {
         "name": "output is the input",
+        "drivers": DESKTOP,
         "files": {"game.sav": GAME},
         "steps": [
             ("open", "game.sav"),
@@ -158,6 +172,7 @@ SCENARIOS = [
     },
     {
         "name": "unwritable output",
+        "drivers": DESKTOP,
         "files": {"game.sav": GAME},
         "steps": [
             ("open", "game.sav"),
@@ -174,6 +189,7 @@ SCENARIOS = [
     },
     {
         "name": "non-ASCII path",
+        "drivers": DESKTOP,
         "files": {"säve ゼルダ/gäme.sav": GAME},
         "steps": [
             ("open", "säve ゼルダ/gäme.sav"),
@@ -186,6 +202,7 @@ SCENARIOS = [
     },
     {
         "name": "unreadable input",
+        "drivers": DESKTOP,
         "files": {},
         "steps": [
             ("open", "missing.sav"),
@@ -197,6 +214,7 @@ SCENARIOS = [
     },
     {
         "name": "output through a link",
+        "drivers": DESKTOP,
         "files": {"game.sav": GAME, "real/target.chang": NOT_A_SAVE},
         "links": {"linked.chang": "real/target.chang"},
         "steps": [
@@ -212,6 +230,7 @@ SCENARIOS = [
     },
     {
         "name": "command line: a save, relative, with spaces",
+        "drivers": DESKTOP,
         "files": {"säve ゼルダ/gäme.sav": GAME},
         "args": ["säve ゼルダ/gäme.sav"],
         "steps": [
@@ -224,6 +243,7 @@ SCENARIOS = [
     },
     {
         "name": "command line: not a save, full path",
+        "drivers": DESKTOP,
         "files": {"notes.txt": NOT_A_SAVE},
         "args": [("path", "notes.txt")],
         "steps": [
@@ -236,6 +256,7 @@ SCENARIOS = [
     },
     {
         "name": "command line: several words",
+        "drivers": DESKTOP,
         "files": {"game.sav": GAME, "other.sav": GAME},
         "args": ["game.sav", "other.sav"],
         "steps": [
@@ -249,6 +270,7 @@ SCENARIOS = [
     {
         # GTK would take it for its own option (and GTK's --name for the next word too).
         "name": "command line: a word like an option",
+        "drivers": DESKTOP,
         "files": {},
         "args": ["--display=:99"],
         "steps": [
@@ -258,6 +280,7 @@ SCENARIOS = [
     },
     {
         "name": "command line: a URL",
+        "drivers": DESKTOP,
         "files": {},
         "args": ["http://example.invalid/game.sav"],
         "steps": [
@@ -269,6 +292,7 @@ SCENARIOS = [
     },
     {
         "name": "command line: an empty word",
+        "drivers": DESKTOP,
         "files": {"game.sav": GAME},
         "args": [""],
         "steps": [
@@ -280,6 +304,7 @@ SCENARIOS = [
     },
     {
         "name": "drop one file",
+        "drivers": EVERY,
         "files": {"game.sav": GAME},
         "steps": [
             ("drop", ["game.sav"]),
@@ -292,6 +317,7 @@ SCENARIOS = [
     },
     {
         "name": "drop two files",
+        "drivers": EVERY,
         "files": {"done.sav": DONE, "game.sav": GAME},
         "steps": [
             ("open", "game.sav"),
@@ -307,6 +333,7 @@ SCENARIOS = [
     },
     {
         "name": "window at 1.5x",
+        "drivers": DESKTOP,
         "files": {},
         "scale": 1.5,
         "steps": [
@@ -316,11 +343,235 @@ SCENARIOS = [
     },
     {
         "name": "window at 2x",
+        "drivers": DESKTOP,
         "files": {},
         "scale": 2,
         "steps": [
             ("scaled_layout", 2),
             ("screenshot", "{driver}-window-2x"),
+        ],
+    },
+]
+
+
+def _marked(data, first=False, second=False):
+    image = bytearray(data)
+    if first:
+        image[0xF4E00] = 0x3F
+    if second:
+        image[0xF4E01] = 0x2E
+    return bytes(image)
+
+
+# What Open makes of a file, by its size and its marker bytes: a conversion, or a message and
+# nothing written. Each row becomes a scenario of its own.
+OPEN_CASES = [
+    # name, file, the message at Open (None: converted, no message)
+    ("a short save", save(300), None),
+    ("a save of 256 bytes", save(256), None),
+    ("a save longer than 1 MiB", save(IMAGE_SIZE + 5000), None),
+    ("a save of 8 MiB", save(8 * IMAGE_SIZE), None),
+    ("an empty file", b"", "no the Zelda save"),
+    ("a tiny file", save(200), "no the Zelda save"),
+    ("both markers", _marked(GAME, first=True, second=True), "no need"),
+    ("the first marker only", _marked(GAME, first=True), "no need"),
+    ("the second marker only, not identified", _marked(NOT_A_SAVE + bytes(IMAGE_SIZE), second=True), "no need"),
+]
+
+for _name, _data, _message in OPEN_CASES:
+    SCENARIOS.append({
+        "name": f"open {_name}",
+        "drivers": ("web",),
+        "files": {"in.sav": _data},
+        "steps": [("open", "in.sav")] + ([("read_at_most", IMAGE_SIZE)] if _data else [])
+        + ([("nothing",), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("message", "OK"),
+            ("file", "in.sav.chang", "converted:in.sav"), ("offered", "in.sav.chang")]
+           if _message is None else
+           [("message", _message), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("nothing",),
+            ("offered",), ("absent", "in.sav.chang")]),
+    })
+
+SCENARIOS += [
+    {
+        "name": "page: the window",
+        "drivers": ("web",),
+        "files": {},
+        "steps": [
+            ("page_window",),
+            ("fitted_layout",),
+            ("animated",),
+            ("focus", ["Input", "Output", "Open", "Chang", "Input"]),
+            ("page_screenshot",),
+            ("key", "shift+tab"),
+            ("focused", "Chang"),
+            ("key", "shift+tab"),
+            ("focused", "Open"),
+            ("key", "enter"),
+            ("cancel_file",),
+            ("nothing",),
+            ("focused", "Open"),
+            ("key", "space"),
+            ("cancel_file",),
+            ("nothing",),
+            ("boxes_empty",),
+            ("chang",),
+            ("nothing",),
+            ("offered",),
+        ],
+    },
+    {
+        "name": "page: ready, then a file that is no save",
+        "drivers": ("web",),
+        "files": {"game.sav": GAME, "notes.txt": NOT_A_SAVE},
+        "steps": [
+            ("open", "game.sav"),
+            ("nothing",),
+            ("open", "notes.txt"),
+            ("message", "no the Zelda save"),
+            ("boxes", "notes.txt", "notes.txt.chang"),
+            ("chang",),
+            ("nothing",),
+            ("offered",),
+        ],
+    },
+    {
+        "name": "page: ready, then an already converted one",
+        "drivers": ("web",),
+        "files": {"game.sav": GAME, "done.sav": DONE},
+        "steps": [
+            ("open", "game.sav"),
+            ("nothing",),
+            ("open", "done.sav"),
+            ("message", "no need"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "done.sav.chang", "done.sav"),
+            ("offered", "done.sav.chang"),
+        ],
+    },
+    {
+        "name": "page: a non-ASCII name",
+        "drivers": ("web",),
+        "files": {"gäme ゼルダ №1.sav": GAME},
+        "steps": [
+            ("open", "gäme ゼルダ №1.sav"),
+            ("nothing",),
+            ("boxes", "gäme ゼルダ №1.sav", "gäme ゼルダ №1.sav.chang"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "gäme ゼルダ №1.sav.chang", "converted:gäme ゼルダ №1.sav"),
+        ],
+    },
+    {
+        # A browser saves under a name only: a typed folder, either way of writing it, is dropped.
+        "name": "page: an Output name with folders",
+        "drivers": ("web",),
+        "files": {"game.sav": SHORT_GAME},
+        "steps": [
+            ("open", "game.sav"),
+            ("nothing",),
+            ("type_output", "C:\\saves\\for the card.bin"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "for the card.bin", "converted:game.sav"),
+            ("offered", "for the card.bin"),
+        ],
+    },
+    {
+        "name": "page: an empty Output box",
+        "drivers": ("web",),
+        "files": {"game.sav": GAME},
+        "steps": [
+            ("open", "game.sav"),
+            ("nothing",),
+            ("type_output", ""),
+            ("chang",),
+            ("error",),
+            ("offered",),
+            ("type_output", "out.chang"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "out.chang", "converted:game.sav"),
+        ],
+    },
+    {
+        "name": "page: a message box is modal",
+        "drivers": ("web",),
+        "files": {"notes.txt": NOT_A_SAVE},
+        "steps": [
+            ("open", "notes.txt"),
+            ("focus_in_dialog",),
+            ("blocked",),
+            ("dismiss", "no the Zelda save", "escape"),
+            ("focused", "Open"),
+            ("boxes", "notes.txt", "notes.txt.chang"),
+        ],
+    },
+    {
+        "name": "page: the file picker holds the window",
+        "drivers": ("web",),
+        "files": {"game.sav": GAME},
+        "steps": [
+            ("press_open",),
+            ("blocked",),
+            ("choose", "game.sav"),
+            ("nothing",),
+            ("boxes", "game.sav", "game.sav.chang"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "game.sav.chang", "converted:game.sav"),
+        ],
+    },
+    {
+        "name": "page: the save dialog cancelled",
+        "drivers": ("web",),
+        "web": {"save": "picker"},
+        "files": {"game.sav": GAME},
+        "steps": [
+            ("open", "game.sav"),
+            ("nothing",),
+            ("picker", "abort"),
+            ("chang",),
+            ("nothing",),
+            ("absent", "game.sav.chang"),
+            ("picker", "accept"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "game.sav.chang", "converted:game.sav"),
+            ("offered", "game.sav.chang", "game.sav.chang"),
+        ],
+    },
+    {
+        "name": "page: the save dialog fails to write",
+        "drivers": ("web",),
+        "web": {"save": "picker"},
+        "files": {"game.sav": GAME},
+        "steps": [
+            ("open", "game.sav"),
+            ("nothing",),
+            ("picker", "fail"),
+            ("chang",),
+            ("error", "game.sav.chang"),
+            ("absent", "game.sav.chang"),
+            ("picker", "accept"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "game.sav.chang", "converted:game.sav"),
+        ],
+    },
+    {
+        "name": "page: offline once served",
+        "drivers": ("web",),
+        "web": {"origin": "http"},
+        "files": {"game.sav": GAME},
+        "steps": [
+            ("offline",),
+            ("page_window",),
+            ("open", "game.sav"),
+            ("nothing",),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "game.sav.chang", "converted:game.sav"),
         ],
     },
 ]

@@ -1,0 +1,332 @@
+"""The browser program in Debian's Chromium, through web/driver.js (Playwright).
+
+One run takes the page one way, named in SORVANTA_WEB_RUN as three words:
+  file|http          the single HTML file opened from disk (SORVANTA_WEB_HTML), or the files
+                     of the zip (SORVANTA_WEB_ZIP) served on 127.0.0.1 by Python's http.server
+  download|picker    saving through a download (no save dialog, as in Firefox and Safari), or
+                     through the save dialog, played by a stand-in that collects what is written
+  desktop|phone      a 1280 x 800 window, or a phone's 360 x 740 screen (touch, 2x pixels)
+What the page saves lands in the scenario's folder under the name it was given, so the
+scenarios check the written bytes as they do on the desktop. Every scenario fails when the
+page asks for anything that is not its own (the file itself, or the local server).
+"""
+
+import atexit
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import zipfile
+
+from driver import Dialog, Driver, WindowInfo
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FORM_SIZE = (571, 279)
+WIDTHS = {"desktop": (1280, 800), "phone": (360, 740)}
+
+
+class WebDriver(Driver):
+    def __init__(self, out):
+        self.out = out
+        words = os.environ.get("SORVANTA_WEB_RUN", "file download desktop").split()
+        if len(words) != 3 or words[0] not in ("file", "http") or words[1] not in ("download", "picker") \
+                or words[2] not in WIDTHS:
+            raise SystemExit(f"SORVANTA_WEB_RUN={' '.join(words)!r}: expected file|http download|picker desktop|phone")
+        self.origin, self.save, self.width = words
+        self.html = os.environ.get("SORVANTA_WEB_HTML", "")
+        self.zip = os.environ.get("SORVANTA_WEB_ZIP", "")
+        wanted = self.html if self.origin == "file" else self.zip
+        if not wanted or not os.path.isfile(wanted):
+            raise SystemExit(f"the page to test is missing: "
+                             f"{'SORVANTA_WEB_HTML' if self.origin == 'file' else 'SORVANTA_WEB_ZIP'}={wanted!r}")
+        modules = os.path.join(HERE, "web", "node_modules", "playwright-core")
+        if not os.path.isdir(modules):
+            raise SystemExit(f"{modules} is missing: run ./scripts/test, or `npm ci` in tests/e2e/web")
+        node = shutil.which("node")
+        if not node:
+            raise SystemExit("no `node` command: install Debian's nodejs")
+        self.node = subprocess.Popen([node, os.path.join(HERE, "web", "driver.js")], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, text=True, encoding="utf-8", bufsize=1)
+        self.ids = 0
+        self.server = None
+        self.site = None
+        self.url = None
+        self.exit_problem = None
+        self.workdir = None
+        atexit.register(self.close)
+        self.version = self.call("launch", executable=os.environ.get("SORVANTA_CHROMIUM", "/usr/bin/chromium"))
+
+    # -- talking to driver.js -------------------------------------------------------------
+
+    def call(self, op, **args):
+        self.ids += 1
+        self.node.stdin.write(json.dumps({"id": self.ids, "op": op, "args": args}) + "\n")
+        self.node.stdin.flush()
+        line = self.node.stdout.readline()
+        if not line:
+            raise RuntimeError(f"driver.js ended (status {self.node.wait()}) during {op}")
+        answer = json.loads(line)
+        if not answer["ok"]:
+            raise AssertionError(f"{op}: {answer['error']}")
+        return answer["value"]
+
+    def close(self):
+        if self.node.poll() is None:
+            try:
+                self.call("close")
+            except (AssertionError, RuntimeError, BrokenPipeError):
+                pass
+            self.node.wait(timeout=10)
+        self.stop_server()
+        if self.site:
+            shutil.rmtree(self.site, ignore_errors=True)
+
+    # -- where the page comes from ----------------------------------------------------------
+
+    def page_url(self):
+        if self.origin == "file":
+            return "file://" + os.path.abspath(self.html)
+        if self.site is None:
+            self.site = tempfile.mkdtemp(prefix="sorvanta-site-")
+            with zipfile.ZipFile(self.zip) as z:
+                z.extractall(self.site)
+        if self.server is None or self.server.poll() is not None:
+            self.start_server()
+        index = self.site_index()
+        return f"{self.url}/{index}"
+
+    def site_index(self):
+        """The page inside the zip: index.html, at its top or in its one folder."""
+        for folder, _, files in os.walk(self.site):
+            if "index.html" in files:
+                return os.path.relpath(os.path.join(folder, "index.html"), self.site).replace(os.sep, "/")
+        htmls = [os.path.relpath(os.path.join(f, n), self.site) for f, _, ns in os.walk(self.site)
+                 for n in ns if n.endswith(".html")]
+        if len(htmls) != 1:
+            raise AssertionError(f"the zip holds no index.html and {len(htmls)} other pages: {htmls}")
+        return htmls[0].replace(os.sep, "/")
+
+    def start_server(self):
+        self.server = subprocess.Popen(["python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
+                                       cwd=self.site, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.server.stdout.readline()
+        match = re.search(r"port (\d+)", line)
+        if not match:
+            raise AssertionError(f"http.server did not start: {line!r}")
+        self.url = f"http://127.0.0.1:{match.group(1)}"
+        # Its request log would fill the pipe: read it away.
+        subprocess.Popen(["cat"], stdin=self.server.stdout, stdout=subprocess.DEVNULL)
+
+    def stop_server(self):
+        if self.server and self.server.poll() is None:
+            self.server.terminate()
+            self.server.wait(timeout=10)
+
+    # -- the Driver interface ---------------------------------------------------------------
+
+    def applies(self, scenario):
+        """Whether the scenario means something in this run (some need the save dialog, or a server)."""
+        wants = scenario.get("web", {})
+        return all(getattr(self, key) == value for key, value in wants.items())
+
+    def start(self, workdir, args=(), scale=1):
+        if args or scale != 1:
+            raise AssertionError("a page takes no command line and no screen scale")
+        self.workdir = workdir
+        self.exit_problem = None
+        width, height = WIDTHS[self.width]
+        self.call("start", url=self.page_url(), workdir=workdir, width=width, height=height,
+                  phone=self.width == "phone", save=self.save)
+
+    def stop(self):
+        problems = self.call("stop")
+        self.exit_problem = "; ".join(problems) if problems else None
+
+    def window_info(self):
+        info = self.call("windowInfo")
+        client = info["client"]
+        buttons = {c["text"] for c in self.call("layout")["controls"] if c["kind"] == "button"}
+        return WindowInfo(title=info["caption"] or "", client_size=(round(client["width"]), round(client["height"])),
+                          position=(round(info["frame"]["x"]), round(info["frame"]["y"])), resizable=False,
+                          has_minimize=any("inimi" in b for b in buttons), has_maximize=any("aximi" in b for b in buttons))
+
+    def click(self, button):
+        self.call("click", name=button)
+
+    def set_text(self, box, text):
+        self.call("setText", box=box, text=text)
+
+    def get_text(self, box):
+        return self.call("getText", box=box)
+
+    def dialog(self, timeout=10.0):
+        shown = self.call("dialog", timeout=timeout)
+        if shown is None:
+            return None
+        return Dialog(kind=shown["kind"], caption=shown["caption"], text=shown["text"], buttons=shown["buttons"],
+                      icon=shown["icon"])
+
+    def idle(self):
+        self.call("idle", timeout=10)
+
+    def settled_dialog(self):
+        shown = self.call("idle", timeout=10)["dialog"]
+        return None if shown is None else Dialog(kind=shown["kind"], caption=shown["caption"], text=shown["text"],
+                                                  buttons=shown["buttons"], icon=shown["icon"])
+
+    def press(self, label):
+        self.call("press", label=label)
+
+    def choose_file(self, path):
+        self.call("chooseFile", file=path)
+
+    def cancel_file_dialog(self):
+        self.call("cancelFileDialog")
+
+    def press_key(self, key):
+        self.call("pressKey", key=key)
+
+    def layout(self):
+        return self.call("layout")["controls"]
+
+    def focused(self):
+        return self.call("focused")
+
+    def screenshot(self, path):
+        self.call("screenshot", file=path, what="window")
+
+    def picture(self, path):
+        self.call("picture", file=path)
+
+    def drop(self, paths):
+        self.call("drop", files=list(paths))
+
+    def running(self):
+        return self.call("running")
+
+    def shown_path(self, path):
+        """A browser gives the page a file's name, never its folder."""
+        return os.path.basename(path)
+
+    # -- steps that only a page has (run_e2e.py calls step_<name>) -------------------------
+
+    def step_page_window(self, run):
+        """The window at the form's size, centred; on a phone scaled to the screen's width, whole."""
+        info = self.call("windowInfo")
+        page, frame, client = info["page"], info["frame"], info["client"]
+        run.expect(info["caption"] is not None, "the title bar does not show the caption")
+        width, _ = WIDTHS[self.width]
+        run.expect(page["width"] == width, f"the page is laid out {page['width']} px wide on a {width} px screen "
+                                           f"(viewport {page['viewport']!r})")
+        run.expect(page["scrollWidth"] <= page["width"], f"the page scrolls sideways: {page['scrollWidth']} px wide")
+        run.expect(frame["x"] >= 0 and frame["x"] + frame["width"] <= page["width"] + 0.5,
+                   f"the window {frame} does not fit the page's width {page['width']}")
+        centre = frame["x"] + frame["width"] / 2
+        run.expect(abs(centre - page["width"] / 2) <= 1.5, f"the window {frame} is not centred across {page['width']}")
+        if self.width == "desktop":
+            run.expect((round(client["width"], 1), round(client["height"], 1)) == FORM_SIZE,
+                       f"the client area is {client['width']} x {client['height']}, expected {FORM_SIZE}")
+            middle = frame["y"] + frame["height"] / 2
+            run.expect(frame["y"] >= 0 and abs(middle - page["height"] / 2) <= 1.5,
+                       f"the window {frame} is not centred down the page's {page['height']} px")
+        else:
+            scale = client["width"] / FORM_SIZE[0]
+            run.expect(scale < 1, f"the client area is {client['width']} px wide on a {width} px screen")
+            run.expect(abs(client["height"] - FORM_SIZE[1] * scale) <= 1,
+                       f"the client area {client['width']} x {client['height']} is not the form's shape")
+            run.expect(frame["y"] >= 0 and frame["y"] + frame["height"] <= page["height"],
+                       f"the window {frame} does not fit the screen's height {page['height']}")
+            viewport = page["viewport"] or ""
+            run.expect(not re.search(r"user-scalable\s*=\s*(no|0)", viewport), f"zoom is turned off: {viewport!r}")
+            most = re.search(r"maximum-scale\s*=\s*([\d.]+)", viewport)
+            run.expect(not most or float(most.group(1)) >= 2, f"zoom is held below 2x: {viewport!r}")
+
+    def step_fitted_layout(self, run):
+        """Every control at its place, at the scale the page gave the window, nothing cut off
+        or overlapping."""
+        from run_e2e import check_layout
+        found = self.call("layout")
+        width, height = found["client"]
+        scale = width / FORM_SIZE[0]
+        if abs(scale - 1) < 1e-3:
+            scale = 1
+        check_layout(found["controls"], (width, height), scale)
+
+    def step_page_screenshot(self, run):
+        """docs/web-window.png at desktop (the window), docs/web-phone.png on a phone (the screen)."""
+        name = "web-window" if self.width == "desktop" else "web-phone"
+        target = os.path.join(self.out, name + ".png")
+        self.call("screenshot", file=target, what="window" if self.width == "desktop" else "page")
+        run.expect(os.path.getsize(target) > 0, "empty screenshot")
+
+    def step_press_open(self, run):
+        """Open clicked; the file picker is then open."""
+        self.click("Open")
+        shown = self.dialog()
+        run.expect(shown is not None and shown.kind == "file", f"expected the file picker, got {shown}")
+
+    def step_choose(self, run, name):
+        self.choose_file(run.path(name))
+
+    def step_type_output(self, run, text):
+        """Types into the Output box exactly this text ("" empties it)."""
+        self.set_text("Output", text)
+
+    def step_blocked(self, run):
+        """While a dialog or the file picker is open, clicks on the window's buttons reach nothing."""
+        before = self.call("saves")
+        shown = self.dialog(timeout=0)
+        run.expect(shown is not None, "nothing is open over the window")
+        boxes = (self.get_text("Input"), self.get_text("Output"))
+        for name in ("Open", "Chang"):
+            self.call("clickThrough", name=name)
+        self.call("frames")
+        after = self.call("saves")
+        run.expect(after == before, f"a click reached the window: before {before}, after {after}")
+        run.expect(self.dialog(timeout=0) == shown, f"{shown} became {self.dialog(timeout=0)}")
+        run.expect((self.get_text("Input"), self.get_text("Output")) == boxes, "a click changed the boxes")
+
+    def step_focus_in_dialog(self, run):
+        """The dialog has the focus once shown, and Tab never takes it to the window behind
+        (it may pass through the browser's own bar, which the page sees as the body)."""
+        shown = self.dialog()
+        run.expect(shown is not None and shown.kind == "message", f"expected a message box, got {shown}")
+        where = self.call("focusInDialog", presses=3)
+        run.expect(where[0].startswith("dialog:") and all(w.startswith("dialog:") or w == "outside:body" for w in where),
+                   f"the focus went {where}")
+
+    def step_dismiss(self, run, text, key):
+        """A message box with that text; the key closes it."""
+        shown = self.dialog()
+        run.expect(shown is not None and shown.kind == "message" and shown.text == text,
+                   f"expected the message {text!r}, got {shown}")
+        self.press_key(key)
+        run.expect(self.settled_dialog() is None, f"{key} left a dialog open")
+
+    def step_picker(self, run, mode):
+        """How the stand-in save dialog answers: "accept" the offered name, "abort" (the person
+        cancels), "fail" (writing fails, as on a full disk)."""
+        self.call("pickerMode", mode=mode)
+
+    def step_offered(self, run, *names):
+        """The names the page offered the browser for saving, from the start, in order."""
+        saves = self.call("saves")
+        got = saves["offered"] if self.save == "picker" else saves["downloads"]
+        run.expect(got == list(names), f"the page offered {got} for saving, expected {list(names)}")
+
+    def step_read_at_most(self, run, size):
+        """The page read no more than that many bytes of a file in one go (and read something)."""
+        reads = self.call("reads")
+        run.expect(reads["count"] > 0, "the page read nothing of the file")
+        run.expect(reads["largest"] <= size, f"the page read {reads['largest']} bytes of a file at once, "
+                                             f"more than {size}")
+
+    def step_offline(self, run):
+        """Served: the service worker controls the page; with the server gone, the page still comes up."""
+        worker = self.call("serviceWorker")
+        run.expect(worker.get("ready") and worker.get("controlled"), f"no service worker controls the page: {worker}")
+        run.expect(worker["script"].startswith(self.url + "/"), f"the service worker is {worker['script']}")
+        self.stop_server()   # the next scenario starts another
+        self.call("reload")
