@@ -49,7 +49,7 @@ package_clone() {
   git -C "$dir" checkout -q --detach "$commit"
   echo "== ./scripts/package in $dir (umask $(umask), TZ=${TZ:-unset})"
   # Nothing of the caller's packaging settings: the clone takes its time from its commit.
-  if ! env -u PACKAGE_LINUX_BUILD -u PACKAGE_WIN32_BUILD -u PACKAGE_BUILDS -u PACKAGE_DIST -u SOURCE_DATE_EPOCH \
+  if ! env -u PACKAGE_LINUX_BUILD -u PACKAGE_WIN32_BUILD -u PACKAGE_WEB_BUILD -u PACKAGE_BUILDS -u PACKAGE_DIST -u SOURCE_DATE_EPOCH \
        "$dir/scripts/package" >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "FAIL: ./scripts/package failed in $dir (log: ${log#"$top/"})"
