@@ -12,6 +12,7 @@ Run inside the session, with the system's Python (pyatspi is a Debian package):
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import time
@@ -49,6 +50,81 @@ def wait_until(expected, probe, timeout=ACTION_TIMEOUT):
         if time.monotonic() > deadline:
             raise AssertionError(f"expected {expected} within {timeout:.0f} s, found {found}")
         time.sleep(POLL)
+
+
+# The main thread waits in its main loop's poll(): the loop's own wake-up, the X
+# connection and the accessibility bus at least. A round trip (an X reply, a D-Bus
+# call) waits on its one connection instead, and a loop with work left polls
+# without waiting (a zero timeout).
+POLL_SYSCALLS = {"7": "poll", "271": "ppoll"}   # x86_64
+IDLE_SAMPLE = 0.01   # seconds between looks at the main thread
+IDLE_LOOKS = 5       # looks in a row that find it waiting: a short settle
+IDLE_TIMEOUT = 30.0  # a build with the sanitizers is slow, a busy machine slower
+
+
+def main_loop_waiting(pid):
+    """Whether the process's main thread is asleep in its main loop, waiting for input
+    with nothing queued: the kernel only lets poll() sleep while none of the loop's
+    connections has anything to read, and GLib only sleeps when no event it has
+    read already, no idle callback and no timer is due. None when the process is gone."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/syscall") as f:
+            fields = f.read().split()
+    except OSError:
+        return None
+    if len(fields) < 4 or fields[0] not in POLL_SYSCALLS:
+        return False   # running, or asleep on something else (a file, a lock)
+    nfds = int(fields[2], 16)
+    if POLL_SYSCALLS[fields[0]] == "poll":
+        timeout = int(fields[3], 16) & 0xFFFFFFFF
+        waits = timeout != 0     # -1 (0xffffffff): until input; else until the next timer
+    else:
+        waits = _ppoll_waits(pid, int(fields[3], 16))
+    return nfds >= 2 and waits
+
+
+def _ppoll_waits(pid, timespec):
+    if timespec == 0:
+        return True   # no timeout: until input
+    try:
+        with open(f"/proc/{pid}/mem", "rb") as mem:
+            mem.seek(timespec)
+            seconds, nanoseconds = struct.unpack("qq", mem.read(16))
+    except (OSError, struct.error, ValueError, OverflowError):
+        return False
+    return seconds > 0 or nanoseconds > 0
+
+
+def wait_idle(pid, timeout=IDLE_TIMEOUT):
+    """Returns once the main thread has been seen waiting for input IDLE_LOOKS times in a
+    row. Input already sent is then taken: its events were in the connection before
+    the first look (see _x_round_trip), and a thread with something to read does not
+    sleep. The picture's animation wakes the thread briefly now and then; a look that
+    finds it awake starts the count again."""
+    deadline = time.monotonic() + timeout
+    streak = 0
+    last = "not looked at"
+    while streak < IDLE_LOOKS:
+        waiting = main_loop_waiting(pid)
+        if waiting is None:
+            return   # ended: nothing more will happen; the caller finds out why
+        streak = streak + 1 if waiting else 0
+        if not waiting:
+            try:
+                with open(f"/proc/{pid}/task/{pid}/syscall") as f:
+                    last = f.read().split()[0]
+            except (OSError, IndexError):
+                pass
+        if time.monotonic() > deadline:
+            raise AssertionError(f"expected the program to wait for input within {timeout:.0f} s, "
+                                 f"found its main thread busy (last seen: {last})")
+        time.sleep(IDLE_SAMPLE)
+
+
+def _x_round_trip():
+    """A request to the X server and its answer. The server has then sent on the input
+    events of every request before it (xdotool waits for its own before it ends)."""
+    _tool("xdotool", "getmouselocation")
 
 
 def _pump():
@@ -445,6 +521,19 @@ class GtkDriver(Driver):
             if time.monotonic() >= deadline:
                 return None
             time.sleep(POLL)
+
+    def idle(self):
+        if self.running():
+            _x_round_trip()
+            wait_idle(self.process.pid)
+
+    def settled_dialog(self):
+        self.idle()
+        _pump()
+        if self._shown_dialog() is None:
+            return None
+        # There, but not read in full yet (its accessible parts still coming): read it.
+        return self.dialog(timeout=ACTION_TIMEOUT) or Dialog(kind="?", caption="(unreadable)")
 
     def _read_dialog(self, window):
         try:

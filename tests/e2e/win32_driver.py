@@ -3,8 +3,9 @@
 Every action goes through driver.exe (tests/e2e/win32/driver.cpp), a small Windows program
 of ours that runs beside Sorvanta.exe in the same Wine session: it finds the
 windows, clicks with the mouse and types with the keyboard (SendInput), and
-reads back what each window shows. One run of it per action; it answers with
-one line of JSON.
+reads back what each window shows. One run of it serves a whole run of the
+program ("driver.exe serve": a command a line, one line of JSON for each answer);
+starting a Windows program under Wine takes a good part of a second.
 
     python3 tests/e2e/win32_driver.py run PROGRAM.exe [ARGS...]
         runs a Windows console program in the session (no display) and exits
@@ -20,6 +21,7 @@ under Wine's 32-bit loader, in a prefix that has Wine's 32-bit half (WoW64).
 import fcntl
 import json
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -169,6 +171,8 @@ class Win32Driver(Driver):
         self.program = build / "Sorvanta.exe"
         self.helper = Path(os.environ.get("SORVANTA_WINDOWS_DRIVER") or build / "driver.exe")
         self.proc = None
+        self.server = None        # driver.exe serve, in self.session
+        self._server_errors = None
 
     # -- helpers --------------------------------------------------------------
 
@@ -182,7 +186,7 @@ class Win32Driver(Driver):
         return text.encode("utf-8").hex()
 
     # Questions that change nothing, so they may be asked again.
-    QUERIES = {"find", "window", "controls", "focused", "dialog", "get_text"}
+    QUERIES = {"find", "window", "controls", "focused", "dialog", "get_text", "idle"}
 
     def _ask(self, *args, check=True):
         tries = 3 if args[0] in self.QUERIES else 1
@@ -200,15 +204,63 @@ class Win32Driver(Driver):
             raise AssertionError(f"driver.exe {args[0]}: {answer['error']}")
         return answer
 
-    def _run_helper(self, args):
-        # Files, not pipes: a Wine helper that the first program starts (the
-        # wineserver) would hold a pipe open long after driver.exe is done.
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            code = self.session.run([self.helper, *args], stdout=out, stderr=err, timeout=60).returncode
-            out.seek(0)
-            err.seek(0)
-            lines = out.read().decode("ascii", "replace").strip().splitlines()
-            return code, lines, err.read().decode("utf-8", "replace")
+    def _run_helper(self, args, timeout=60.0):
+        """Gives the command to driver.exe serve (started when there is none) and reads
+        its answer: (exit status or None, the answer's lines, what it said on stderr)."""
+        if self.server is None or self.server.poll() is not None:
+            self._start_server()
+        server = self.server
+        try:
+            server.stdin.write((" ".join(args) + "\n").encode("ascii"))
+            server.stdin.flush()
+        except OSError:
+            pass   # it has ended: told below
+        # Waited for by the line, never for the end of the pipe: a Wine helper that
+        # driver.exe started (the wineserver) may hold the pipe open long after.
+        read = b""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in read and time.monotonic() < deadline:
+            ready, _, _ = select.select([server.stdout], [], [], 0.5)
+            if ready:
+                chunk = os.read(server.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                read += chunk
+            elif server.poll() is not None:
+                break
+        if b"\n" not in read:
+            self._stop_server()   # dead, or stuck: the next command gets a new one
+            return server.returncode, [], self._errors_said()
+        return None, read.decode("ascii", "replace").strip().splitlines(), ""
+
+    def _start_server(self):
+        self._stop_server()
+        self._server_errors = tempfile.TemporaryFile()
+        self.server = self.session.popen([self.helper, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=self._server_errors, bufsize=0)
+
+    def _errors_said(self):
+        if self._server_errors is None:
+            return ""
+        self._server_errors.seek(0)
+        return self._server_errors.read().decode("utf-8", "replace")
+
+    def _stop_server(self):
+        server, self.server = self.server, None
+        if server is not None:
+            try:
+                server.stdin.close()   # the end of its commands: it ends
+            except OSError:
+                pass
+            try:
+                server.wait(5)
+            except subprocess.TimeoutExpired:
+                server.kill()
+                server.wait(10)
+            server.stdout.close()
+        if self._server_errors is not None:
+            self._server_errors.close()
+            self._server_errors = None
 
     # -- Driver ---------------------------------------------------------------
 
@@ -232,6 +284,8 @@ class Win32Driver(Driver):
             return self._ask("find")["found"]
         try:
             wait_for("the main window", shown, timeout=60, interval=0.1, error=AssertionError)
+            # Shown is not finished: under an emulator the controls come a while later.
+            self.idle()
         except BaseException:
             self.stop()
             raise
@@ -247,8 +301,14 @@ class Win32Driver(Driver):
                 self.proc.wait(10)
         self.proc = None
         if self._own_session and self.session is not None:
+            self._stop_server()
             self.session.stop()
             self.session = None
+
+    def idle(self):
+        """driver.exe's idle: the program's main thread waits for input, none queued."""
+        if self.running():
+            self._ask("idle")
 
     def window_info(self):
         w = self._ask("window")

@@ -1,7 +1,10 @@
 // Acts on the running Sorvanta.exe the way a person would: real mouse clicks
 // and key presses through SendInput, and reads what each window shows.
-// One command per run; the answer is one line of JSON on stdout.
-//   driver.exe find | window | controls | focused | dialog | close
+// One command per run, or with "serve" one command a line on stdin for as long as
+// stdin is open (starting a Windows program under Wine takes a good part of a
+// second); each answer is one line of JSON on stdout.
+//   driver.exe find | window | controls | focused | dialog | close | idle
+//   driver.exe serve
 //   driver.exe click NAME | get_text NAME | tab | key tab|shift+tab|enter|space|escape
 //   driver.exe set_text NAME HEX
 //   driver.exe press HEX | choose_file HEX | cancel_file
@@ -312,6 +315,39 @@ bool WaitFor(Pred done, DWORD ms = 5000) {
     }
 }
 
+// Until the program's main thread waits for input with none queued (Windows' own
+// sense of idle: its message loop asleep, so every input sent before, every posted
+// message and every repaint has been handled), seen `looks` times in a row 10 ms
+// apart. The picture's timer wakes it now and then; such a look starts again.
+bool WaitIdle(HWND main, DWORD ms, int looks = 5) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(main, &pid);
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    const DWORD started = GetTickCount();
+    bool idle = false;
+    for (int streak = 0; GetTickCount() - started < ms; Sleep(10)) {
+        const DWORD answer = WaitForInputIdle(process, 0);
+        if (answer == WAIT_FAILED) break;  // it ended
+        streak = answer == 0 ? streak + 1 : 0;
+        if (streak >= looks) {
+            idle = true;
+            break;
+        }
+    }
+    CloseHandle(process);
+    return idle;
+}
+
+// A control of the main window that is there now or comes within the time: a
+// program that is still starting (the 32-bit one under an emulator) shows its
+// window before it has made every control.
+HWND ControlComing(HWND main, const std::wstring& name, DWORD ms = 10000) {
+    HWND found = nullptr;
+    WaitFor([&] { return (found = ControlNamed(main, name)) != nullptr; }, ms);
+    return found;
+}
+
 HWND FocusedIn(HWND window) {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
@@ -449,20 +485,25 @@ int Run(int argc, wchar_t** argv) {
         const HWND d = CurrentDialog(main);
         return Answer(d ? DescribeDialog(d) : "null");
     }
+    if (cmd == L"idle") {
+        const DWORD ms = argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : 30000;
+        if (!WaitIdle(main, ms)) return Fail(L"the program stays busy (or has ended)");
+        return Answer(Json().Bool("idle", true).Str());
+    }
     if (cmd == L"get_text") {
-        const HWND box = ControlNamed(main, arg);
+        const HWND box = ControlComing(main, arg);
         if (!box) return Fail(L"no box named " + arg);
         return Answer(Json().Text("text", TextOf(box)).Str());
     }
     if (cmd == L"click") {
-        const HWND button = ControlNamed(main, arg);
+        const HWND button = ControlComing(main, arg);
         if (!button) return Fail(L"no button named " + arg);
         BringForward(main);
         Click(button);
         return Answer(Json().Bool("clicked", true).Str());
     }
     if (cmd == L"set_text") {
-        const HWND box = ControlNamed(main, arg);
+        const HWND box = ControlComing(main, arg);
         if (!box) return Fail(L"no box named " + arg);
         const std::wstring text = FromHex(argc > 3 ? argv[3] : L"");
         BringForward(main);
@@ -522,6 +563,33 @@ int Run(int argc, wchar_t** argv) {
     return Fail(L"unknown command " + cmd);
 }
 
+// Commands from stdin, one a line (words apart by spaces, as on the command
+// line), until it ends.
+int Serve(const wchar_t* self) {
+    char line[65536];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::vector<std::wstring> words{self};
+        std::wstring word;
+        for (const char* c = line; *c; ++c) {
+            if (*c == ' ' || *c == '\n' || *c == '\r') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+            } else {
+                word += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+            }
+        }
+        if (!word.empty()) words.push_back(word);
+        if (words.size() < 2) continue;
+        std::vector<wchar_t*> args;
+        for (std::wstring& w : words) args.push_back(w.data());
+        Run(static_cast<int>(args.size()), args.data());
+    }
+    return 0;
+}
+
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) { return Run(argc, argv); }
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wcscmp(argv[1], L"serve") == 0) return Serve(argv[0]);
+    return Run(argc, argv);
+}
