@@ -261,6 +261,20 @@ def _click(accessible):
     _click_at(x + w // 2, y + h // 2)
 
 
+def _blanked(ppm, rects):
+    """A binary PPM's pixels with the rectangles (left, top, width, height) made black."""
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+    if not header:
+        raise AssertionError(f"expected a PPM picture of 8-bit colour, found {ppm[:16]!r}")
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = bytearray(ppm[header.end():])
+    for left, top, w, h in rects:
+        x0, x1 = max(left, 0), min(left + w, width)
+        for y in range(max(top, 0), min(top + h, height)):
+            pixels[3 * (y * width + x0):3 * (y * width + x1)] = bytes(3 * max(x1 - x0, 0))
+    return bytes(pixels)
+
+
 def _x_property(window, name):
     return _tool("xprop", "-id", str(window), name, check=False)
 
@@ -422,16 +436,26 @@ class GtkDriver(Driver):
 
     def screenshot(self, path):
         frame = self._frame_window(self._main_window())
-        # Drawing follows mapping by a frame or two: take it once two shots agree.
-        previous = None
+        info = _tool("xwininfo", "-id", str(frame))
+        left, top = (int(re.search(label + r":\s+(-?\d+)", info).group(1))
+                     for label in ("Absolute upper-left X", "Absolute upper-left Y"))
+        factor = int(self.SCALES[self.scale].get("GDK_SCALE", 1))
+        moving = [tuple(v * factor for v in _extents(n)) for n in _descendants(self._frame())
+                  if self.KINDS.get(_role(n)) == "picture"]
+        moving = [(x - left, y - top, w, h) for x, y, w, h in moving]
+        # Drawing follows mapping by a frame or two: take it once two shots agree,
+        # the animated picture aside (it moves on throughout).
+        self.idle()
+        previous = shot = None
         for _ in range(20):
-            _tool("/usr/bin/import", "-window", str(frame), path)
-            with open(path, "rb") as f:
-                current = f.read()
-            if current == previous:
-                return
-            previous = current
+            shot = subprocess.run(["/usr/bin/import", "-window", str(frame), "-depth", "8", "ppm:-"],
+                                  capture_output=True, timeout=30, check=True).stdout
+            still = _blanked(shot, moving)
+            if still == previous:
+                break
+            previous = still
             time.sleep(0.1)
+        subprocess.run(["/usr/bin/convert", "ppm:-", path], input=shot, capture_output=True, timeout=30, check=True)
 
     # -- the main window's controls -----------------------------------------
 
