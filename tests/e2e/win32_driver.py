@@ -344,18 +344,15 @@ class Win32Driver(Driver):
                 return None
             time.sleep(0.2)
 
-    def _painted(self, d, timeout=5.0):
+    def _painted(self, d):
         """The icon is read from the screen, as a person sees it. A box that has
         just come up on a busy machine may not have drawn its icon yet ("other":
-        no colour of any icon there): look again until it has."""
-        deadline = time.monotonic() + timeout
-        while d and d.get("icon_kind") == "other" and time.monotonic() < deadline:
-            time.sleep(0.2)
-            again = self._ask("dialog")
-            if not again or again.get("caption") != d.get("caption"):
-                break
-            d = again
-        return d
+        no colour of any icon there): once the program is idle it has drawn it."""
+        if d.get("icon_kind") != "other":
+            return d
+        self.idle()
+        again = self._ask("dialog")
+        return again if again and again.get("caption") == d.get("caption") else d
 
     def _close_dialog(self, *command):
         """Runs a command that should close the dialog now shown. When the helper

@@ -319,24 +319,28 @@ bool WaitFor(Pred done, DWORD ms = 5000) {
 // sense of idle: its message loop asleep, so every input sent before, every posted
 // message and every repaint has been handled), seen `looks` times in a row 10 ms
 // apart. The picture's timer wakes it now and then; such a look starts again.
-bool WaitIdle(HWND main, DWORD ms, int looks = 5) {
+// Empty when idle, else why not.
+std::wstring WaitIdle(HWND main, DWORD ms, int looks = 5) {
     DWORD pid = 0;
     GetWindowThreadProcessId(main, &pid);
-    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process) return false;
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process) return L"cannot open the program's process (error " + std::to_wstring(GetLastError()) + L")";
     const DWORD started = GetTickCount();
-    bool idle = false;
+    std::wstring why = L"it stays busy";
     for (int streak = 0; GetTickCount() - started < ms; Sleep(10)) {
         const DWORD answer = WaitForInputIdle(process, 0);
-        if (answer == WAIT_FAILED) break;  // it ended
+        if (answer == WAIT_FAILED) {  // it ended, or cannot be asked
+            why = L"no answer from WaitForInputIdle (error " + std::to_wstring(GetLastError()) + L")";
+            break;
+        }
         streak = answer == 0 ? streak + 1 : 0;
         if (streak >= looks) {
-            idle = true;
+            why.clear();
             break;
         }
     }
     CloseHandle(process);
-    return idle;
+    return why;
 }
 
 // A control of the main window that is there now or comes within the time: a
@@ -487,7 +491,7 @@ int Run(int argc, wchar_t** argv) {
     }
     if (cmd == L"idle") {
         const DWORD ms = argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : 30000;
-        if (!WaitIdle(main, ms)) return Fail(L"the program stays busy (or has ended)");
+        if (const std::wstring why = WaitIdle(main, ms); !why.empty()) return Fail(L"not idle: " + why);
         return Answer(Json().Bool("idle", true).Str());
     }
     if (cmd == L"get_text") {
