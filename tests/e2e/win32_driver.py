@@ -23,6 +23,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -415,6 +416,8 @@ class Win32Driver(Driver):
 
 
 def main(argv):
+    # A SIGTERM (a test's time is up) still takes the session down, display included.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     if len(argv) >= 2 and argv[0] == "run":
         with WineSession(display=False, wow64=is_32bit(argv[1])) as session:
             return session.run(argv[1:]).returncode
