@@ -120,6 +120,9 @@ class Driver:
     def running(self) -> bool:
         raise NotImplementedError
 
+    def close(self):
+        """Ends what the driver keeps between runs of the program (after the last one)."""
+
     def native_path(self, path) -> str:
         """How the program shows (and takes) a path of this machine: the same on
         Linux, a drive path such as Z:\\tmp\\x under Wine."""

@@ -62,24 +62,29 @@ IDLE_LOOKS = 5       # looks in a row that find it waiting: a short settle
 IDLE_TIMEOUT = 30.0  # a build with the sanitizers is slow, a busy machine slower
 
 
-def main_loop_waiting(pid):
-    """Whether the process's main thread is asleep in its main loop, waiting for input
-    with nothing queued: the kernel only lets poll() sleep while none of the loop's
-    connections has anything to read, and GLib only sleeps when no event it has
-    read already, no idle callback and no timer is due. None when the process is gone."""
+def _main_thread_call(pid):
+    """The system call the process's main thread waits in, with its arguments ("running"
+    when it runs); None when the process is gone."""
     try:
         with open(f"/proc/{pid}/task/{pid}/syscall") as f:
-            fields = f.read().split()
+            return f.read().split()
     except OSError:
         return None
-    if len(fields) < 4 or fields[0] not in POLL_SYSCALLS:
+
+
+def main_loop_waiting(pid, call):
+    """Whether the main thread (call: _main_thread_call) is asleep in its main loop,
+    waiting for input with nothing queued: the kernel only lets poll() sleep while none
+    of the loop's connections has anything to read, and GLib only sleeps when no event
+    it has read already, no idle callback and no timer is due."""
+    if len(call) < 4 or call[0] not in POLL_SYSCALLS:
         return False   # running, or asleep on something else (a file, a lock)
-    nfds = int(fields[2], 16)
-    if POLL_SYSCALLS[fields[0]] == "poll":
-        timeout = int(fields[3], 16) & 0xFFFFFFFF
+    nfds = int(call[2], 16)
+    if POLL_SYSCALLS[call[0]] == "poll":
+        timeout = int(call[3], 16) & 0xFFFFFFFF
         waits = timeout != 0     # -1 (0xffffffff): until input; else until the next timer
     else:
-        waits = _ppoll_waits(pid, int(fields[3], 16))
+        waits = _ppoll_waits(pid, int(call[3], 16))
     return nfds >= 2 and waits
 
 
@@ -103,21 +108,14 @@ def wait_idle(pid, timeout=IDLE_TIMEOUT):
     finds it awake starts the count again."""
     deadline = time.monotonic() + timeout
     streak = 0
-    last = "not looked at"
     while streak < IDLE_LOOKS:
-        waiting = main_loop_waiting(pid)
-        if waiting is None:
+        call = _main_thread_call(pid)
+        if call is None:
             return   # ended: nothing more will happen; the caller finds out why
-        streak = streak + 1 if waiting else 0
-        if not waiting:
-            try:
-                with open(f"/proc/{pid}/task/{pid}/syscall") as f:
-                    last = f.read().split()[0]
-            except (OSError, IndexError):
-                pass
-        if time.monotonic() > deadline:
+        streak = streak + 1 if main_loop_waiting(pid, call) else 0
+        if streak == 0 and time.monotonic() > deadline:
             raise AssertionError(f"expected the program to wait for input within {timeout:.0f} s, "
-                                 f"found its main thread busy (last seen: {last})")
+                                 f"found its main thread busy ({' '.join(call[:4])})")
         time.sleep(IDLE_SAMPLE)
 
 

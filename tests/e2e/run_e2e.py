@@ -289,24 +289,27 @@ def main():
     passed = failed = 0
     totals = {}
     run_started = time.monotonic()
-    for scenario in SCENARIOS:
-        if args.only and scenario["name"] != args.only:
-            continue
-        started = time.monotonic()
-        times = [] if args.times else None
-        try:
-            run_scenario(driver, args.driver, scenario, args.out, times)
-            passed += 1
-            print(f"PASS  {scenario['name']}  ({time.monotonic() - started:.1f} s)", flush=True)
-        except Exception as e:  # one scenario's failure must not hide the others
-            failed += 1
-            print(f"FAIL  {scenario['name']}: {e}", flush=True)
-            if not isinstance(e, AssertionError):
-                traceback.print_exc()
-        if times:
-            print("      " + ", ".join(f"{op} {seconds:.2f}" for op, seconds in times), flush=True)
-            for op, seconds in times:
-                totals[op] = totals.get(op, 0.0) + seconds
+    try:
+        for scenario in SCENARIOS:
+            if args.only and scenario["name"] != args.only:
+                continue
+            started = time.monotonic()
+            times = [] if args.times else None
+            try:
+                run_scenario(driver, args.driver, scenario, args.out, times)
+                passed += 1
+                print(f"PASS  {scenario['name']}  ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception as e:  # one scenario's failure must not hide the others
+                failed += 1
+                print(f"FAIL  {scenario['name']}: {e}", flush=True)
+                if not isinstance(e, AssertionError):
+                    traceback.print_exc()
+            if times:
+                print("      " + ", ".join(f"{op} {seconds:.2f}" for op, seconds in times), flush=True)
+                for op, seconds in times:
+                    totals[op] = totals.get(op, 0.0) + seconds
+    finally:
+        driver.close()
     if args.times and totals:
         print("steps in all: " + ", ".join(f"{op} {seconds:.1f} s"
                                            for op, seconds in sorted(totals.items(), key=lambda t: -t[1])))

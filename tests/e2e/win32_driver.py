@@ -174,6 +174,8 @@ class Win32Driver(Driver):
         self.proc = None
         self.server = None        # driver.exe serve, in self.session
         self._server_errors = None
+        self._dpi = None
+        self._parked = {}         # dpi: (session, server, its stderr) between runs
 
     # -- helpers --------------------------------------------------------------
 
@@ -269,9 +271,14 @@ class Win32Driver(Driver):
         if self.session is None:
             # A scaled screen is a prefix of its own: LogPixels is the whole prefix's.
             dpi = round(96 * scale)
-            wow64 = is_32bit(self.program)
-            self.session = (WineSession(wow64=wow64) if dpi == 96 else
-                            WineSession(f"{default_prefix()}-{dpi}dpi", dpi=dpi, wow64=wow64))
+            self._dpi = dpi
+            if dpi in self._parked:
+                # The session of an earlier run at this scale, its driver.exe still serving.
+                self.session, self.server, self._server_errors = self._parked.pop(dpi)
+            else:
+                wow64 = is_32bit(self.program)
+                self.session = (WineSession(wow64=wow64) if dpi == 96 else
+                                WineSession(f"{default_prefix()}-{dpi}dpi", dpi=dpi, wow64=wow64))
         self.session.start()
         for needed in (self.program, self.helper):
             if not needed.exists():
@@ -302,9 +309,21 @@ class Win32Driver(Driver):
                 self.proc.wait(10)
         self.proc = None
         if self._own_session and self.session is not None:
+            # Kept for the next run at this scale (close() ends them).
+            self._parked[self._dpi] = (self.session, self.server, self._server_errors)
+            self.session = self.server = self._server_errors = None
+
+    def close(self):
+        self.stop()
+        for session, server, errors in self._parked.values():
+            self.session, self.server, self._server_errors = session, server, errors
             self._stop_server()
-            self.session.stop()
+            session.stop()
+        self._parked = {}
+        if self._own_session:
             self.session = None
+        else:
+            self._stop_server()
 
     def idle(self):
         """driver.exe's idle: the program's main thread waits for input, none queued."""
