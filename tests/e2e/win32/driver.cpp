@@ -284,7 +284,28 @@ void Type(const std::wstring& text) {
     Send(in);
 }
 
-// A left click in the middle of the window, where a person would aim.
+template <class Pred>
+bool WaitFor(Pred done, DWORD ms = 5000) {
+    for (DWORD waited = 0;; waited += 50) {
+        if (done()) return true;
+        if (waited >= ms) return false;
+        Sleep(50);
+    }
+}
+
+// The window that has the mouse captured in the thread of `window`: a button or a
+// box takes it when the button goes down on it and lets it go when it comes up.
+HWND CaptureIn(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndCapture;
+}
+
+// A left click in the middle of the window, where a person would aim. It returns
+// once the window has taken the button's going down and coming up (its capture
+// taken and let go): what the click does has then begun, and a message sent to
+// the window's thread is answered only after it (see WaitIdle).
 void Click(HWND target) {
     const RECT r = ScreenRect(target);
     const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
@@ -302,45 +323,36 @@ void Click(HWND target) {
     down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     Send({down});
-    Sleep(30);
+    WaitFor([&] { return CaptureIn(target) == target; }, 2000);
     Send({up});
+    WaitFor([&] { return !IsWindow(target) || CaptureIn(target) != target; }, 2000);
 }
 
-template <class Pred>
-bool WaitFor(Pred done, DWORD ms = 5000) {
-    for (DWORD waited = 0;; waited += 50) {
-        if (done()) return true;
-        if (waited >= ms) return false;
-        Sleep(50);
-    }
+// Until the program's main thread is back in a message loop with its windows
+// drawn: a message sent to it is answered only from there (a handler that is
+// still at work, the click's or a posted message's, keeps it waiting), `looks`
+// answers in a row 10 ms apart with nothing left to paint. A message box's own
+// loop counts: the box is up by then. (WaitForInputIdle would say the same on
+// Windows; Wine's answers "idle" while the thread is still at work.)
+bool Unpainted(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE)) return true;
+    for (HWND h : Children(window, true))
+        if (IsWindowVisible(h) && GetUpdateRect(h, nullptr, FALSE)) return true;
+    return false;
 }
 
-// Until the program's main thread waits for input with none queued (Windows' own
-// sense of idle: its message loop asleep, so every input sent before, every posted
-// message and every repaint has been handled), seen `looks` times in a row 10 ms
-// apart. The picture's timer wakes it now and then; such a look starts again.
-// Empty when idle, else why not.
-std::wstring WaitIdle(HWND main, DWORD ms, int looks = 5) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(main, &pid);
-    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
-    if (!process) return L"cannot open the program's process (error " + std::to_wstring(GetLastError()) + L")";
+std::wstring WaitIdle(HWND main, DWORD ms, int looks = 3) {
     const DWORD started = GetTickCount();
-    std::wstring why = L"it stays busy";
-    for (int streak = 0; GetTickCount() - started < ms; Sleep(10)) {
-        const DWORD answer = WaitForInputIdle(process, 0);
-        if (answer == WAIT_FAILED) {  // it ended, or cannot be asked
-            why = L"no answer from WaitForInputIdle (error " + std::to_wstring(GetLastError()) + L")";
-            break;
-        }
-        streak = answer == 0 ? streak + 1 : 0;
-        if (streak >= looks) {
-            why.clear();
-            break;
-        }
+    for (int answered = 0; answered < looks; Sleep(10)) {
+        const DWORD waited = GetTickCount() - started;
+        if (waited >= ms) return L"it stays busy";
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, ms - waited, &ignored))
+            return IsWindow(main) ? L"it stays busy" : L"its window has gone";
+        const HWND dialog = CurrentDialog(main);
+        answered = Unpainted(main) || (dialog && Unpainted(dialog)) ? 0 : answered + 1;
     }
-    CloseHandle(process);
-    return why;
+    return {};
 }
 
 // A control of the main window that is there now or comes within the time: a
@@ -466,7 +478,8 @@ int Drop(HWND main, int count, wchar_t** hexNames) {
     const bool written = remote && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
     CloseHandle(process);
     if (!written) return Fail(L"cannot write the drop into the program's memory");
-    PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+    // Sent, not posted: a message sent later (WaitIdle's) is then answered after it.
+    SendNotifyMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
     return Answer(Json().Bool("dropped", true).Str());
 }
 
