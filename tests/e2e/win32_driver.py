@@ -326,7 +326,7 @@ class Win32Driver(Driver):
             self._stop_server()
 
     def idle(self):
-        """driver.exe's idle: the program's main thread waits for input, none queued."""
+        """driver.exe idle: the program back in its message loop, its windows drawn."""
         if self.running():
             self._ask("idle")
 

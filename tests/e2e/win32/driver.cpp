@@ -328,12 +328,7 @@ void Click(HWND target) {
     WaitFor([&] { return !IsWindow(target) || CaptureIn(target) != target; }, 2000);
 }
 
-// Until the program's main thread is back in a message loop with its windows
-// drawn: a message sent to it is answered only from there (a handler that is
-// still at work, the click's or a posted message's, keeps it waiting), `looks`
-// answers in a row 10 ms apart with nothing left to paint. A message box's own
-// loop counts: the box is up by then. (WaitForInputIdle would say the same on
-// Windows; Wine's answers "idle" while the thread is still at work.)
+// Whether the window or one of its controls has something left to paint.
 bool Unpainted(HWND window) {
     if (GetUpdateRect(window, nullptr, FALSE)) return true;
     for (HWND h : Children(window, true))
@@ -341,6 +336,12 @@ bool Unpainted(HWND window) {
     return false;
 }
 
+// Until the program's main thread is back in a message loop with its windows
+// drawn: a message sent to it is answered only from there (a handler that is
+// still at work, the click's or a sent drop's, keeps it waiting), `looks` answers
+// in a row 10 ms apart with nothing left to paint. A message box's own loop
+// counts: the box is up by then. Empty when idle, else why not. (Wine's
+// WaitForInputIdle answers "idle" while a handler is still at work.)
 std::wstring WaitIdle(HWND main, DWORD ms, int looks = 3) {
     const DWORD started = GetTickCount();
     for (int answered = 0; answered < looks; Sleep(10)) {
