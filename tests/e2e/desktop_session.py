@@ -90,6 +90,10 @@ class DesktopSession:
             if w >= 0:
                 os.close(w)
         self.env["DISPLAY"] = display
+        # No key repeat: on a busy machine a key held a moment too long (its release
+        # comes late) would type its letter twice.
+        subprocess.run(["xset", "r", "off"], env=self.env, check=True, timeout=10,
+                       stdout=self.log, stderr=self.log)
 
     def _start_session_bus(self):
         r, w = os.pipe()

@@ -66,6 +66,20 @@ class Driver:
         """The modal dialog now shown over the main window, or None when none appears in time."""
         raise NotImplementedError
 
+    def idle(self):
+        """Waits until the program has taken every input sent to it and waits for the
+        next (its window drawn, nothing of its own left to do); AssertionError when it
+        stays busy. What a click or key press makes happen has happened by then."""
+        raise NotImplementedError
+
+    def settled_dialog(self):
+        """The dialog shown once the program is idle, or None: for "nothing happens".
+        A driver that cannot tell when its program is idle looks for a while instead."""
+        if type(self).idle is Driver.idle:
+            return self.dialog(timeout=1.5)
+        self.idle()
+        return self.dialog(timeout=0)
+
     def press(self, label):
         """Presses the button of that label in the message box now shown; waits until it closes."""
         raise NotImplementedError
@@ -105,6 +119,9 @@ class Driver:
 
     def running(self) -> bool:
         raise NotImplementedError
+
+    def close(self):
+        """Ends what the driver keeps between runs of the program (after the last one)."""
 
     def native_path(self, path) -> str:
         """How the program shows (and takes) a path of this machine: the same on

@@ -12,6 +12,7 @@ Run inside the session, with the system's Python (pyatspi is a Debian package):
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import time
@@ -49,6 +50,79 @@ def wait_until(expected, probe, timeout=ACTION_TIMEOUT):
         if time.monotonic() > deadline:
             raise AssertionError(f"expected {expected} within {timeout:.0f} s, found {found}")
         time.sleep(POLL)
+
+
+# The main thread waits in its main loop's poll(): the loop's own wake-up, the X
+# connection and the accessibility bus at least. A round trip (an X reply, a D-Bus
+# call) waits on its one connection instead, and a loop with work left polls
+# without waiting (a zero timeout).
+POLL_SYSCALLS = {"7": "poll", "271": "ppoll"}   # x86_64
+IDLE_SAMPLE = 0.01   # seconds between looks at the main thread
+IDLE_LOOKS = 5       # looks in a row that find it waiting: a short settle
+IDLE_TIMEOUT = 30.0  # a build with the sanitizers is slow, a busy machine slower
+
+
+def _main_thread_call(pid):
+    """The system call the process's main thread waits in, with its arguments ("running"
+    when it runs); None when the process is gone."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/syscall") as f:
+            return f.read().split()
+    except OSError:
+        return None
+
+
+def main_loop_waiting(pid, call):
+    """Whether the main thread (call: _main_thread_call) is asleep in its main loop,
+    waiting for input with nothing queued: the kernel only lets poll() sleep while none
+    of the loop's connections has anything to read, and GLib only sleeps when no event
+    it has read already, no idle callback and no timer is due."""
+    if len(call) < 4 or call[0] not in POLL_SYSCALLS:
+        return False   # running, or asleep on something else (a file, a lock)
+    nfds = int(call[2], 16)
+    if POLL_SYSCALLS[call[0]] == "poll":
+        timeout = int(call[3], 16) & 0xFFFFFFFF
+        waits = timeout != 0     # -1 (0xffffffff): until input; else until the next timer
+    else:
+        waits = _ppoll_waits(pid, int(call[3], 16))
+    return nfds >= 2 and waits
+
+
+def _ppoll_waits(pid, timespec):
+    if timespec == 0:
+        return True   # no timeout: until input
+    try:
+        with open(f"/proc/{pid}/mem", "rb") as mem:
+            mem.seek(timespec)
+            seconds, nanoseconds = struct.unpack("qq", mem.read(16))
+    except (OSError, struct.error, ValueError, OverflowError):
+        return False
+    return seconds > 0 or nanoseconds > 0
+
+
+def wait_idle(pid, timeout=IDLE_TIMEOUT):
+    """Returns once the main thread has been seen waiting for input IDLE_LOOKS times in a
+    row. Input already sent is then taken: its events were in the connection before
+    the first look (see _x_round_trip), and a thread with something to read does not
+    sleep. The picture's animation wakes the thread briefly now and then; a look that
+    finds it awake starts the count again."""
+    deadline = time.monotonic() + timeout
+    streak = 0
+    while streak < IDLE_LOOKS:
+        call = _main_thread_call(pid)
+        if call is None:
+            return   # ended: nothing more will happen; the caller finds out why
+        streak = streak + 1 if main_loop_waiting(pid, call) else 0
+        if streak == 0 and time.monotonic() > deadline:
+            raise AssertionError(f"expected the program to wait for input within {timeout:.0f} s, "
+                                 f"found its main thread busy ({' '.join(call[:4])})")
+        time.sleep(IDLE_SAMPLE)
+
+
+def _x_round_trip():
+    """A request to the X server and its answer. The server has then sent on the input
+    events of every request before it (xdotool waits for its own before it ends)."""
+    _tool("xdotool", "getmouselocation")
 
 
 def _pump():
@@ -183,6 +257,20 @@ def _click(accessible):
     if w <= 0 or h <= 0:
         raise AssertionError(f"expected {accessible.name!r} to have a place on the screen, found {w}x{h}")
     _click_at(x + w // 2, y + h // 2)
+
+
+def _blanked(ppm, rects):
+    """A binary PPM's pixels with the rectangles (left, top, width, height) made black."""
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+    if not header:
+        raise AssertionError(f"expected a PPM picture of 8-bit colour, found {ppm[:16]!r}")
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = bytearray(ppm[header.end():])
+    for left, top, w, h in rects:
+        x0, x1 = max(left, 0), min(left + w, width)
+        for y in range(max(top, 0), min(top + h, height)):
+            pixels[3 * (y * width + x0):3 * (y * width + x1)] = bytes(3 * max(x1 - x0, 0))
+    return bytes(pixels)
 
 
 def _x_property(window, name):
@@ -346,16 +434,26 @@ class GtkDriver(Driver):
 
     def screenshot(self, path):
         frame = self._frame_window(self._main_window())
-        # Drawing follows mapping by a frame or two: take it once two shots agree.
-        previous = None
+        info = _tool("xwininfo", "-id", str(frame))
+        left, top = (int(re.search(label + r":\s+(-?\d+)", info).group(1))
+                     for label in ("Absolute upper-left X", "Absolute upper-left Y"))
+        factor = int(self.SCALES[self.scale].get("GDK_SCALE", 1))
+        moving = [tuple(v * factor for v in _extents(n)) for n in _descendants(self._frame())
+                  if self.KINDS.get(_role(n)) == "picture"]
+        moving = [(x - left, y - top, w, h) for x, y, w, h in moving]
+        # Drawing follows mapping by a frame or two: take it once two shots agree,
+        # the animated picture aside (it moves on throughout).
+        self.idle()
+        previous = shot = None
         for _ in range(20):
-            _tool("/usr/bin/import", "-window", str(frame), path)
-            with open(path, "rb") as f:
-                current = f.read()
-            if current == previous:
-                return
-            previous = current
+            shot = subprocess.run(["/usr/bin/import", "-window", str(frame), "-depth", "8", "ppm:-"],
+                                  capture_output=True, timeout=30, check=True).stdout
+            still = _blanked(shot, moving)
+            if still == previous:
+                break
+            previous = still
             time.sleep(0.1)
+        subprocess.run(["/usr/bin/convert", "ppm:-", path], input=shot, capture_output=True, timeout=30, check=True)
 
     # -- the main window's controls -----------------------------------------
 
@@ -445,6 +543,19 @@ class GtkDriver(Driver):
             if time.monotonic() >= deadline:
                 return None
             time.sleep(POLL)
+
+    def idle(self):
+        if self.running():
+            _x_round_trip()
+            wait_idle(self.process.pid)
+
+    def settled_dialog(self):
+        self.idle()
+        _pump()
+        if self._shown_dialog() is None:
+            return None
+        # There, but not read in full yet (its accessible parts still coming): read it.
+        return self.dialog(timeout=ACTION_TIMEOUT) or Dialog(kind="?", caption="(unreadable)")
 
     def _read_dialog(self, window):
         try:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs every scenario of scenarios.py against the real program through one driver.
 
-  run_e2e.py --driver gtk|win32 [--only NAME] [--out DIR]
+  run_e2e.py --driver gtk|win32 [--only NAME] [--out DIR] [--times]
 
 Prints one line per scenario and a closing "N passed, M failed" line; the exit
 code is non-zero when any scenario failed.
@@ -20,6 +20,8 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from scenarios import SCENARIOS  # noqa: E402
+
+FOCUS_TIMEOUT = 5.0   # seconds for the focus to come to rest
 
 # The caption names the version that the build's project(VERSION) gives.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../CMakeLists.txt")) as top:
@@ -117,6 +119,17 @@ class Run:
         self.expect(dialog is not None, f"expected a {kind} dialog, none appeared")
         return dialog
 
+    def focus_settled(self, expected, timeout=FOCUS_TIMEOUT):
+        """The focused control once the focus has come to rest. A window that a dialog
+        has just given back gets the focus from the window manager a moment later (on a
+        busy machine, later still): until then no control has it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            now = self.d.focused()
+            if now == expected or time.monotonic() > deadline:
+                return now
+            time.sleep(0.05)
+
     def step(self, op, *args):
         d = self.d
         if op == "window":
@@ -139,7 +152,8 @@ class Run:
         elif op == "key":
             d.press_key(args[0])
         elif op == "focused":
-            self.expect(d.focused() == args[0], f"focus on {d.focused()!r}, expected {args[0]!r}")
+            now = self.focus_settled(args[0])
+            self.expect(now == args[0], f"focus on {now!r}, expected {args[0]!r}")
         elif op == "cancel_file":
             dialog = self.expect_dialog("file")
             self.expect(dialog.kind == "file", f"expected the open-file dialog, got {dialog}")
@@ -164,7 +178,8 @@ class Run:
             self.expect(os.path.islink(self.path(args[0])), f"{args[0]} is no longer a link")
         elif op == "focus":
             names = args[0]
-            self.expect(d.focused() == names[0], f"first focus on {d.focused()!r}, expected {names[0]!r}")
+            now = self.focus_settled(names[0])
+            self.expect(now == names[0], f"first focus on {now!r}, expected {names[0]!r}")
             for name in names[1:]:
                 d.press_tab()
                 self.expect(d.focused() == name, f"Tab moved focus to {d.focused()!r}, expected {name!r}")
@@ -206,7 +221,7 @@ class Run:
                 self.expect(word in dialog.text, f"error text {dialog.text!r} lacks {word!r}")
             d.press("OK")
         elif op == "nothing":
-            dialog = d.dialog(timeout=1.5)
+            dialog = d.settled_dialog()
             self.expect(dialog is None, f"expected no dialog, got {dialog}")
         elif op == "file":
             name, expected = args
@@ -231,7 +246,7 @@ class Run:
             raise ValueError(f"unknown step {op}")
 
 
-def run_scenario(driver, driver_name, scenario, out):
+def run_scenario(driver, driver_name, scenario, out, times=None):
     folder = tempfile.mkdtemp(prefix="sorvanta-e2e-")
     try:
         for name, data in scenario["files"].items():
@@ -242,17 +257,28 @@ def run_scenario(driver, driver_name, scenario, out):
         for name, points_to in scenario.get("links", {}).items():
             os.symlink(points_to, os.path.join(folder, *name.split("/")))
         run = Run(driver, driver_name, folder, scenario["files"], out)
+        began = time.monotonic()
         driver.start(folder, [run.argument(a) for a in scenario.get("args", [])], scenario.get("scale", 1))
+        if times is not None:
+            times.append(("start", time.monotonic() - began))
         try:
             for index, step in enumerate(scenario["steps"]):
+                began = time.monotonic()
                 try:
                     run.step(*step)
                 except AssertionError as e:
                     raise AssertionError(f"step {index + 1} {step[0]}: {e}") from None
-            if driver.dialog(timeout=0.5) is not None:
-                raise AssertionError("a dialog is still open at the end")
+                finally:
+                    if times is not None:
+                        times.append((step[0], time.monotonic() - began))
+            left = driver.settled_dialog()
+            if left is not None:
+                raise AssertionError(f"a dialog is still open at the end: {left}")
         finally:
+            began = time.monotonic()
             driver.stop()
+            if times is not None:
+                times.append(("stop", time.monotonic() - began))
         if getattr(driver, "exit_problem", None):
             raise AssertionError(driver.exit_problem)
     finally:
@@ -264,27 +290,41 @@ def main():
     parser.add_argument("--driver", required=True, choices=["gtk", "win32", "web"])
     parser.add_argument("--only")
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+    parser.add_argument("--times", action="store_true", help="print how long each step took")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
     driver = make_driver(args.driver, args.out)
     passed = failed = 0
-    for scenario in SCENARIOS:
-        if args.only and scenario["name"] != args.only:
-            continue
-        if args.driver not in scenario["drivers"] or not getattr(driver, "applies", lambda s: True)(scenario):
-            continue
-        started = time.monotonic()
-        try:
-            run_scenario(driver, args.driver, scenario, args.out)
-            passed += 1
-            print(f"PASS  {scenario['name']}  ({time.monotonic() - started:.1f} s)", flush=True)
-        except Exception as e:  # one scenario's failure must not hide the others
-            failed += 1
-            print(f"FAIL  {scenario['name']}: {e}", flush=True)
-            if not isinstance(e, AssertionError):
-                traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
+    totals = {}
+    run_started = time.monotonic()
+    try:
+        for scenario in SCENARIOS:
+            if args.only and scenario["name"] != args.only:
+                continue
+            if args.driver not in scenario["drivers"] or not getattr(driver, "applies", lambda s: True)(scenario):
+                continue
+            started = time.monotonic()
+            times = [] if args.times else None
+            try:
+                run_scenario(driver, args.driver, scenario, args.out, times)
+                passed += 1
+                print(f"PASS  {scenario['name']}  ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception as e:  # one scenario's failure must not hide the others
+                failed += 1
+                print(f"FAIL  {scenario['name']}: {e}", flush=True)
+                if not isinstance(e, AssertionError):
+                    traceback.print_exc()
+            if times:
+                print("      " + ", ".join(f"{op} {seconds:.2f}" for op, seconds in times), flush=True)
+                for op, seconds in times:
+                    totals[op] = totals.get(op, 0.0) + seconds
+    finally:
+        driver.close()
+    if args.times and totals:
+        print("steps in all: " + ", ".join(f"{op} {seconds:.1f} s"
+                                           for op, seconds in sorted(totals.items(), key=lambda t: -t[1])))
+    print(f"{passed} passed, {failed} failed  ({time.monotonic() - run_started:.1f} s)")
     return 1 if failed or not passed else 0
 
 

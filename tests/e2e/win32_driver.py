@@ -3,8 +3,9 @@
 Every action goes through driver.exe (tests/e2e/win32/driver.cpp), a small Windows program
 of ours that runs beside Sorvanta.exe in the same Wine session: it finds the
 windows, clicks with the mouse and types with the keyboard (SendInput), and
-reads back what each window shows. One run of it per action; it answers with
-one line of JSON.
+reads back what each window shows. One run of it serves a whole run of the
+program ("driver.exe serve": a command a line, one line of JSON for each answer);
+starting a Windows program under Wine takes a good part of a second.
 
     python3 tests/e2e/win32_driver.py run PROGRAM.exe [ARGS...]
         runs a Windows console program in the session (no display) and exits
@@ -20,7 +21,9 @@ under Wine's 32-bit loader, in a prefix that has Wine's 32-bit half (WoW64).
 import fcntl
 import json
 import os
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -169,6 +172,10 @@ class Win32Driver(Driver):
         self.program = build / "Sorvanta.exe"
         self.helper = Path(os.environ.get("SORVANTA_WINDOWS_DRIVER") or build / "driver.exe")
         self.proc = None
+        self.server = None        # driver.exe serve, in self.session
+        self._server_errors = None
+        self._dpi = None
+        self._parked = {}         # dpi: (session, server, its stderr) between runs
 
     # -- helpers --------------------------------------------------------------
 
@@ -182,7 +189,7 @@ class Win32Driver(Driver):
         return text.encode("utf-8").hex()
 
     # Questions that change nothing, so they may be asked again.
-    QUERIES = {"find", "window", "controls", "focused", "dialog", "get_text"}
+    QUERIES = {"find", "window", "controls", "focused", "dialog", "get_text", "idle"}
 
     def _ask(self, *args, check=True):
         tries = 3 if args[0] in self.QUERIES else 1
@@ -200,15 +207,63 @@ class Win32Driver(Driver):
             raise AssertionError(f"driver.exe {args[0]}: {answer['error']}")
         return answer
 
-    def _run_helper(self, args):
-        # Files, not pipes: a Wine helper that the first program starts (the
-        # wineserver) would hold a pipe open long after driver.exe is done.
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            code = self.session.run([self.helper, *args], stdout=out, stderr=err, timeout=60).returncode
-            out.seek(0)
-            err.seek(0)
-            lines = out.read().decode("ascii", "replace").strip().splitlines()
-            return code, lines, err.read().decode("utf-8", "replace")
+    def _run_helper(self, args, timeout=60.0):
+        """Gives the command to driver.exe serve (started when there is none) and reads
+        its answer: (exit status or None, the answer's lines, what it said on stderr)."""
+        if self.server is None or self.server.poll() is not None:
+            self._start_server()
+        server = self.server
+        try:
+            server.stdin.write((" ".join(args) + "\n").encode("ascii"))
+            server.stdin.flush()
+        except OSError:
+            pass   # it has ended: told below
+        # Waited for by the line, never for the end of the pipe: a Wine helper that
+        # driver.exe started (the wineserver) may hold the pipe open long after.
+        read = b""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in read and time.monotonic() < deadline:
+            ready, _, _ = select.select([server.stdout], [], [], 0.5)
+            if ready:
+                chunk = os.read(server.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                read += chunk
+            elif server.poll() is not None:
+                break
+        if b"\n" not in read:
+            self._stop_server()   # dead, or stuck: the next command gets a new one
+            return server.returncode, [], self._errors_said()
+        return None, read.decode("ascii", "replace").strip().splitlines(), ""
+
+    def _start_server(self):
+        self._stop_server()
+        self._server_errors = tempfile.TemporaryFile()
+        self.server = self.session.popen([self.helper, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=self._server_errors, bufsize=0)
+
+    def _errors_said(self):
+        if self._server_errors is None:
+            return ""
+        self._server_errors.seek(0)
+        return self._server_errors.read().decode("utf-8", "replace")
+
+    def _stop_server(self):
+        server, self.server = self.server, None
+        if server is not None:
+            try:
+                server.stdin.close()   # the end of its commands: it ends
+            except OSError:
+                pass
+            try:
+                server.wait(5)
+            except subprocess.TimeoutExpired:
+                server.kill()
+                server.wait(10)
+            server.stdout.close()
+        if self._server_errors is not None:
+            self._server_errors.close()
+            self._server_errors = None
 
     # -- Driver ---------------------------------------------------------------
 
@@ -216,9 +271,14 @@ class Win32Driver(Driver):
         if self.session is None:
             # A scaled screen is a prefix of its own: LogPixels is the whole prefix's.
             dpi = round(96 * scale)
-            wow64 = is_32bit(self.program)
-            self.session = (WineSession(wow64=wow64) if dpi == 96 else
-                            WineSession(f"{default_prefix()}-{dpi}dpi", dpi=dpi, wow64=wow64))
+            self._dpi = dpi
+            if dpi in self._parked:
+                # The session of an earlier run at this scale, its driver.exe still serving.
+                self.session, self.server, self._server_errors = self._parked.pop(dpi)
+            else:
+                wow64 = is_32bit(self.program)
+                self.session = (WineSession(wow64=wow64) if dpi == 96 else
+                                WineSession(f"{default_prefix()}-{dpi}dpi", dpi=dpi, wow64=wow64))
         self.session.start()
         for needed in (self.program, self.helper):
             if not needed.exists():
@@ -232,6 +292,8 @@ class Win32Driver(Driver):
             return self._ask("find")["found"]
         try:
             wait_for("the main window", shown, timeout=60, interval=0.1, error=AssertionError)
+            # Shown is not finished: under an emulator the controls come a while later.
+            self.idle()
         except BaseException:
             self.stop()
             raise
@@ -247,8 +309,26 @@ class Win32Driver(Driver):
                 self.proc.wait(10)
         self.proc = None
         if self._own_session and self.session is not None:
-            self.session.stop()
+            # Kept for the next run at this scale (close() ends them).
+            self._parked[self._dpi] = (self.session, self.server, self._server_errors)
+            self.session = self.server = self._server_errors = None
+
+    def close(self):
+        self.stop()
+        for session, server, errors in self._parked.values():
+            self.session, self.server, self._server_errors = session, server, errors
+            self._stop_server()
+            session.stop()
+        self._parked = {}
+        if self._own_session:
             self.session = None
+        else:
+            self._stop_server()
+
+    def idle(self):
+        """driver.exe idle: the program back in its message loop, its windows drawn."""
+        if self.running():
+            self._ask("idle")
 
     def window_info(self):
         w = self._ask("window")
@@ -284,18 +364,15 @@ class Win32Driver(Driver):
                 return None
             time.sleep(0.2)
 
-    def _painted(self, d, timeout=5.0):
+    def _painted(self, d):
         """The icon is read from the screen, as a person sees it. A box that has
         just come up on a busy machine may not have drawn its icon yet ("other":
-        no colour of any icon there): look again until it has."""
-        deadline = time.monotonic() + timeout
-        while d and d.get("icon_kind") == "other" and time.monotonic() < deadline:
-            time.sleep(0.2)
-            again = self._ask("dialog")
-            if not again or again.get("caption") != d.get("caption"):
-                break
-            d = again
-        return d
+        no colour of any icon there): once the program is idle it has drawn it."""
+        if d.get("icon_kind") != "other":
+            return d
+        self.idle()
+        again = self._ask("dialog")
+        return again if again and again.get("caption") == d.get("caption") else d
 
     def _close_dialog(self, *command):
         """Runs a command that should close the dialog now shown. When the helper
@@ -358,6 +435,8 @@ class Win32Driver(Driver):
 
 
 def main(argv):
+    # A SIGTERM (a test's time is up) still takes the session down, display included.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     if len(argv) >= 2 and argv[0] == "run":
         with WineSession(display=False, wow64=is_32bit(argv[1])) as session:
             return session.run(argv[1:]).returncode

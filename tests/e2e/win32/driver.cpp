@@ -1,7 +1,10 @@
 // Acts on the running Sorvanta.exe the way a person would: real mouse clicks
 // and key presses through SendInput, and reads what each window shows.
-// One command per run; the answer is one line of JSON on stdout.
-//   driver.exe find | window | controls | focused | dialog | close
+// One command per run, or with "serve" one command a line on stdin for as long as
+// stdin is open (starting a Windows program under Wine takes a good part of a
+// second); each answer is one line of JSON on stdout.
+//   driver.exe find | window | controls | focused | dialog | close | idle
+//   driver.exe serve
 //   driver.exe click NAME | get_text NAME | tab | key tab|shift+tab|enter|space|escape
 //   driver.exe set_text NAME HEX
 //   driver.exe press HEX | choose_file HEX | cancel_file
@@ -282,7 +285,28 @@ void Type(const std::wstring& text) {
     Send(in);
 }
 
-// A left click in the middle of the window, where a person would aim.
+template <class Pred>
+bool WaitFor(Pred done, DWORD ms = 5000) {
+    for (DWORD waited = 0;; waited += 50) {
+        if (done()) return true;
+        if (waited >= ms) return false;
+        Sleep(50);
+    }
+}
+
+// The window that has the mouse captured in the thread of `window`: a button or a
+// box takes it when the button goes down on it and lets it go when it comes up.
+HWND CaptureIn(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndCapture;
+}
+
+// A left click in the middle of the window, where a person would aim. It returns
+// once the window has taken the button's going down and coming up (its capture
+// taken and let go): what the click does has then begun, and a message sent to
+// the window's thread is answered only after it (see WaitIdle).
 void Click(HWND target) {
     const RECT r = ScreenRect(target);
     const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
@@ -300,17 +324,46 @@ void Click(HWND target) {
     down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     Send({down});
-    Sleep(30);
+    WaitFor([&] { return CaptureIn(target) == target; }, 2000);
     Send({up});
+    WaitFor([&] { return !IsWindow(target) || CaptureIn(target) != target; }, 2000);
 }
 
-template <class Pred>
-bool WaitFor(Pred done, DWORD ms = 5000) {
-    for (DWORD waited = 0;; waited += 50) {
-        if (done()) return true;
-        if (waited >= ms) return false;
-        Sleep(50);
+// Whether the window or one of its controls has something left to paint.
+bool Unpainted(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE)) return true;
+    for (HWND h : Children(window, true))
+        if (IsWindowVisible(h) && GetUpdateRect(h, nullptr, FALSE)) return true;
+    return false;
+}
+
+// Until the program's main thread is back in a message loop with its windows
+// drawn: a message sent to it is answered only from there (a handler that is
+// still at work, the click's or a sent drop's, keeps it waiting), `looks` answers
+// in a row 10 ms apart with nothing left to paint. A message box's own loop
+// counts: the box is up by then. Empty when idle, else why not. (Wine's
+// WaitForInputIdle answers "idle" while a handler is still at work.)
+std::wstring WaitIdle(HWND main, DWORD ms, int looks = 3) {
+    const DWORD started = GetTickCount();
+    for (int answered = 0; answered < looks; Sleep(10)) {
+        const DWORD waited = GetTickCount() - started;
+        if (waited >= ms) return L"it stays busy";
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, ms - waited, &ignored))
+            return IsWindow(main) ? L"it stays busy" : L"its window has gone";
+        const HWND dialog = CurrentDialog(main);
+        answered = Unpainted(main) || (dialog && Unpainted(dialog)) ? 0 : answered + 1;
     }
+    return {};
+}
+
+// A control of the main window that is there now or comes within the time: a
+// program that is still starting (the 32-bit one under an emulator) shows its
+// window before it has made every control.
+HWND ControlComing(HWND main, const std::wstring& name, DWORD ms = 10000) {
+    HWND found = nullptr;
+    WaitFor([&] { return (found = ControlNamed(main, name)) != nullptr; }, ms);
+    return found;
 }
 
 HWND FocusedIn(HWND window) {
@@ -427,7 +480,8 @@ int Drop(HWND main, int count, wchar_t** hexNames) {
     const bool written = remote && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
     CloseHandle(process);
     if (!written) return Fail(L"cannot write the drop into the program's memory");
-    PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+    // Sent, not posted: a message sent later (WaitIdle's) is then answered after it.
+    SendNotifyMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
     return Answer(Json().Bool("dropped", true).Str());
 }
 
@@ -450,20 +504,25 @@ int Run(int argc, wchar_t** argv) {
         const HWND d = CurrentDialog(main);
         return Answer(d ? DescribeDialog(d) : "null");
     }
+    if (cmd == L"idle") {
+        const DWORD ms = argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : 30000;
+        if (const std::wstring why = WaitIdle(main, ms); !why.empty()) return Fail(L"not idle: " + why);
+        return Answer(Json().Bool("idle", true).Str());
+    }
     if (cmd == L"get_text") {
-        const HWND box = ControlNamed(main, arg);
+        const HWND box = ControlComing(main, arg);
         if (!box) return Fail(L"no box named " + arg);
         return Answer(Json().Text("text", TextOf(box)).Str());
     }
     if (cmd == L"click") {
-        const HWND button = ControlNamed(main, arg);
+        const HWND button = ControlComing(main, arg);
         if (!button) return Fail(L"no button named " + arg);
         BringForward(main);
         Click(button);
         return Answer(Json().Bool("clicked", true).Str());
     }
     if (cmd == L"set_text") {
-        const HWND box = ControlNamed(main, arg);
+        const HWND box = ControlComing(main, arg);
         if (!box) return Fail(L"no box named " + arg);
         const std::wstring text = FromHex(argc > 3 ? argv[3] : L"");
         BringForward(main);
@@ -523,6 +582,33 @@ int Run(int argc, wchar_t** argv) {
     return Fail(L"unknown command " + cmd);
 }
 
+// Commands from stdin, one a line (words apart by spaces, as on the command
+// line), until it ends.
+int Serve(const wchar_t* self) {
+    char line[65536];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::vector<std::wstring> words{self};
+        std::wstring word;
+        for (const char* c = line; *c; ++c) {
+            if (*c == ' ' || *c == '\n' || *c == '\r') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+            } else {
+                word += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+            }
+        }
+        if (!word.empty()) words.push_back(word);
+        if (words.size() < 2) continue;
+        std::vector<wchar_t*> args;
+        for (std::wstring& w : words) args.push_back(w.data());
+        Run(static_cast<int>(args.size()), args.data());
+    }
+    return 0;
+}
+
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) { return Run(argc, argv); }
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wcscmp(argv[1], L"serve") == 0) return Serve(argv[0]);
+    return Run(argc, argv);
+}
