@@ -1,6 +1,7 @@
 # The browser program's two forms, beside the build's web/ folder:
 #   sorvanta-VERSION-web.html  one self-contained file that runs opened from disk;
 #   sorvanta-VERSION-web.zip   the files for a web server, installable, offline once opened.
+# scripts/package (package_web) makes the release's copies with the same arguments.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(web ${PROJECT_SOURCE_DIR}/resources/web)
 set(web_inputs $<TARGET_FILE:sorvanta> ${web}/make_web.py ${web}/page.html)
