@@ -105,8 +105,9 @@ ensure_npm_modules() {
   ensure_node
   cmp -s "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock" 2>/dev/null && return 0
   say "npm ci in tests/e2e/web (playwright-core as package-lock.json pins it; node $(node --version), npm $(npm --version))"
-  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-  cp "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock"
+  # Checked by hand as well: a caller may run this where a failure must not stop it.
+  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) || return 1
+  cp "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock" || return 1
 }
 
 
