@@ -1,32 +1,44 @@
-// The program's WebAssembly, held in the page as base64. The browser starts
-// compiling it at once, while it still reads the program's script; the
-// program then only makes the instance from the compiled module.
-(function (text) {
-  var digits = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-  var value = new Uint8Array(128);
-  for (var d = 0; d < 64; ++d) value[digits.charCodeAt(d)] = d;
-  var padding = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
-  var bytes = new Uint8Array(text.length / 4 * 3 - padding);
-  var at = 0;
-  for (var i = 0; i < text.length; i += 4) {
-    var group = value[text.charCodeAt(i)] << 18 | value[text.charCodeAt(i + 1)] << 12 |
-                value[text.charCodeAt(i + 2)] << 6 | value[text.charCodeAt(i + 3)];
-    bytes[at++] = group >> 16;
-    if (at < bytes.length) bytes[at++] = group >> 8 & 255;
-    if (at < bytes.length) bytes[at++] = group & 255;
+// The program's WebAssembly is in the page as base64 (the element before this
+// script), so that the page runs opened from disk and fetches nothing. It is
+// compiled and instantiated at once, while the page is still read: the window
+// is then built before the browser first draws the page. A browser that will
+// not compile it in one go (the first frame's thread may have a size limit)
+// gets it compiled in the background instead.
+(function () {
+  var data = document.getElementById('sv-wasm');
+  var text = data.textContent;
+  data.remove();
+  var bytes;
+  if (typeof Uint8Array.fromBase64 === 'function') {
+    bytes = Uint8Array.fromBase64(text);
+  } else {
+    var binary = atob(text);
+    bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
   }
   // Where WebAssembly does not run, the program's own start-up says so.
   Module.wasmBinary = bytes;
-  if (typeof WebAssembly !== 'object' || typeof WebAssembly.compile !== 'function') return;
-  var compiled = WebAssembly.compile(bytes);
-  compiled.catch(function () {});  // reported once the program asks for it, below
-  Module.instantiateWasm = function (imports, receive) {
-    compiled.then(function (module) {
-      return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
-    }).catch(function (reason) {
-      Module.printErr('failed to asynchronously prepare wasm: ' + reason);
-      Module.onAbort(reason);
-    });
-    return {};
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.Module !== 'function') return;
+  var failed = function (reason) {
+    Module.printErr('failed to prepare wasm: ' + reason);
+    Module.onAbort(reason);
   };
-})("@WASM@");
+  Module.instantiateWasm = function (imports, receive) {
+    var instance;
+    try {
+      var module = new WebAssembly.Module(bytes);
+      instance = new WebAssembly.Instance(module, imports);
+    } catch (e) {
+      if (!(e instanceof RangeError)) {
+        failed(e);
+        return {};
+      }
+      WebAssembly.instantiate(bytes, imports).then(function (result) {
+        receive(result.instance, result.module);
+      }).catch(failed);
+      return {};
+    }
+    receive(instance, module);
+    return instance.exports;
+  };
+})();

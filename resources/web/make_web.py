@@ -52,8 +52,11 @@ def single_page(args):
     wasm = base64.b64encode(read(args.wasm)).decode("ascii")
     head = f'<link rel="icon" href="{data_url("image/png", read(args.icon))}">'
     # The program gets its WebAssembly from the page and fetches nothing.
-    program = inline_script(read(os.path.join(HERE, "inline_wasm.js"), "r").replace("@WASM@", wasm)) \
-        + "\n" + inline_script(read(args.js, "r"))
+    # Base64 holds no "<": it cannot end its element early. As a data block it is
+    # no script the browser has to parse.
+    program = (f'<script type="application/octet-stream" id="sv-wasm">{wasm}</script>\n'
+               + inline_script(read(os.path.join(HERE, "inline_wasm.js"), "r")) + "\n"
+               + inline_script(read(args.js, "r")))
     return page(head, program).encode("utf-8")
 
 
