@@ -51,9 +51,10 @@ def data_url(kind, data):
 def single_page(args):
     wasm = base64.b64encode(read(args.wasm)).decode("ascii")
     head = f'<link rel="icon" href="{data_url("image/png", read(args.icon))}">'
-    # The program gets its WebAssembly from the page and fetches nothing.
-    # Base64 holds no "<": it cannot end its element early. As a data block it is
-    # no script the browser has to parse.
+    # The program gets its WebAssembly from the page and fetches nothing. As a data
+    # block it is no script for the browser to parse; base64 holds no "<", so it
+    # cannot end its element early. The page is all ASCII (page.html writes its one
+    # ellipsis as &hellip;): the browser decodes such a document in its fast path.
     program = (f'<script type="application/octet-stream" id="sv-wasm">{wasm}</script>\n'
                + inline_script(read(os.path.join(HERE, "inline_wasm.js"), "r")) + "\n"
                + inline_script(read(args.js, "r")))
