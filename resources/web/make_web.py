@@ -51,10 +51,13 @@ def data_url(kind, data):
 def single_page(args):
     wasm = base64.b64encode(read(args.wasm)).decode("ascii")
     head = f'<link rel="icon" href="{data_url("image/png", read(args.icon))}">'
-    # The program gets its WebAssembly from the page (Module.wasmBinary) and fetches nothing.
-    program = inline_script(
-        f'Module.wasmBinary = Uint8Array.from(atob("{wasm}"), function (c) {{ return c.charCodeAt(0); }});'
-    ) + "\n" + inline_script(read(args.js, "r"))
+    # The program gets its WebAssembly from the page and fetches nothing. As a data
+    # block it is no script for the browser to parse; base64 holds no "<", so it
+    # cannot end its element early. The page is all ASCII (page.html writes its one
+    # ellipsis as &hellip;): the browser decodes such a document in its fast path.
+    program = (f'<script type="application/octet-stream" id="sv-wasm">{wasm}</script>\n'
+               + inline_script(read(os.path.join(HERE, "inline_wasm.js"), "r")) + "\n"
+               + inline_script(read(args.js, "r")))
     return page(head, program).encode("utf-8")
 
 
