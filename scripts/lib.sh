@@ -105,8 +105,29 @@ ensure_npm_modules() {
   ensure_node
   cmp -s "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock" 2>/dev/null && return 0
   say "npm ci in tests/e2e/web (playwright-core as package-lock.json pins it; node $(node --version), npm $(npm --version))"
-  # Checked by hand as well: a caller may run this where a failure must not stop it.
-  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) || return 1
+  # Failures are checked by hand as well: a caller may run this where one must not stop it.
+  local log
+  log=$(mktemp)
+  if ! (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) 2>"$log"; then
+    cat "$log" >&2
+    # Behind a proxy that shows its own certificate, npm cannot check the registry's.
+    # What it fetches is checked all the same: npm ci refuses any package whose bytes
+    # do not match the sha512 that package-lock.json pins, and the lock pins one for
+    # every package (checked here first), so the download is tried again without the
+    # certificate check, and only then.
+    if grep -qE 'SELF_SIGNED_CERT_IN_CHAIN|UNABLE_TO_GET_ISSUER_CERT|UNABLE_TO_VERIFY_LEAF_SIGNATURE' "$log" &&
+       node -e 'const lock = require(process.argv[1]);
+                const pkgs = Object.entries(lock.packages).filter(([path]) => path !== "");
+                process.exit(pkgs.length > 0 && pkgs.every(([, p]) => /^sha512-/.test(p.integrity || "")) ? 0 : 1);' \
+         "$dir/package-lock.json"; then
+      say "npm could not check the registry's certificate: trying once more without that check, every package still checked against the sha512 in package-lock.json"
+      (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error --strict-ssl=false) ||
+        { rm -f "$log"; return 1; }
+    else
+      rm -f "$log"; return 1
+    fi
+  fi
+  rm -f "$log"
   cp "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock" || return 1
 }
 
