@@ -14,10 +14,13 @@ page asks for anything that is not its own (the file itself, or the local server
 import atexit
 import json
 import os
+import queue
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
+import threading
 import zipfile
 
 from driver import Dialog, Driver, WindowInfo
@@ -25,6 +28,10 @@ from driver import Dialog, Driver, WindowInfo
 HERE = os.path.dirname(os.path.abspath(__file__))
 FORM_SIZE = (571, 279)
 WIDTHS = {"desktop": (1280, 800), "phone": (360, 740)}
+# How long driver.js may take to answer one request before it is taken as hung: well above what
+# any step takes on a loaded machine. A request that waits for something itself (a dialog, the
+# page going idle) has its own wait on top.
+ANSWER_LIMIT = float(os.environ.get("SORVANTA_WEB_ANSWER_LIMIT", "60"))
 
 
 class WebDriver(Driver):
@@ -44,11 +51,10 @@ class WebDriver(Driver):
         modules = os.path.join(HERE, "web", "node_modules", "playwright-core")
         if not os.path.isdir(modules):
             raise SystemExit(f"{modules} is missing: run ./scripts/test, or `npm ci` in tests/e2e/web")
-        node = shutil.which("node")
-        if not node:
+        self.node_command = shutil.which("node")
+        if not self.node_command:
             raise SystemExit("no `node` command: install Debian's nodejs")
-        self.node = subprocess.Popen([node, os.path.join(HERE, "web", "driver.js")], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, text=True, encoding="utf-8", bufsize=1)
+        self.node = None
         self.ids = 0
         self.server = None
         self.site = None
@@ -56,29 +62,78 @@ class WebDriver(Driver):
         self.exit_problem = None
         self.workdir = None
         atexit.register(self.close)
-        self.version = self.call("launch", executable=os.environ.get("SORVANTA_CHROMIUM", "/usr/bin/chromium"))
+        self.launch()
 
     # -- talking to driver.js -------------------------------------------------------------
 
+    def launch(self):
+        """A new driver.js and browser. Each request has a time limit; one that is not answered
+        in time ends that driver.js, fails the scenario, and the next scenario starts a new one."""
+        self.node = subprocess.Popen([self.node_command, os.path.join(HERE, "web", "driver.js")],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8",
+                                     bufsize=1, start_new_session=True)
+        self.answers = queue.Queue()
+        threading.Thread(target=self._read_answers, args=(self.node.stdout, self.answers), daemon=True).start()
+        self.version = self.call("launch", executable=os.environ.get("SORVANTA_CHROMIUM", "/usr/bin/chromium"))
+
+    @staticmethod
+    def _read_answers(stream, answers):
+        for line in stream:
+            answers.put(line)
+        answers.put(None)
+
     def call(self, op, **args):
+        if self.node is None or self.node.poll() is not None:
+            raise RuntimeError(f"driver.js is not running (it ended with status "
+                               f"{None if self.node is None else self.node.returncode}) for {op}")
         self.ids += 1
         self.node.stdin.write(json.dumps({"id": self.ids, "op": op, "args": args}) + "\n")
         self.node.stdin.flush()
-        line = self.node.stdout.readline()
-        if not line:
+        limit = ANSWER_LIMIT + float(args.get("timeout") or 0)
+        try:
+            line = self.answers.get(timeout=limit)
+        except queue.Empty:
+            self.end_driver()
+            raise AssertionError(f"{op}: the browser driver gave no answer in {limit:.0f} s (taken as hung: "
+                                 f"it and its browser were ended, the next scenario starts new ones)") from None
+        if line is None:
             raise RuntimeError(f"driver.js ended (status {self.node.wait()}) during {op}")
         answer = json.loads(line)
+        if answer["id"] != self.ids:
+            raise RuntimeError(f"driver.js answered request {answer['id']} while {self.ids} ({op}) was asked")
         if not answer["ok"]:
             raise AssertionError(f"{op}: {answer['error']}")
         return answer["value"]
 
+    def end_driver(self):
+        """Ends a driver.js that no longer answers: asked first (Playwright then closes its
+        browser), then killed with everything it started."""
+        for sig, wait in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
+            try:
+                os.killpg(self.node.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.node.wait(timeout=wait)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        for stream in (self.node.stdin, self.node.stdout):
+            try:
+                stream.close()
+            except OSError:
+                pass
+
     def close(self):
-        if self.node.poll() is None:
+        if self.node is not None and self.node.poll() is None:
             try:
                 self.call("close")
             except (AssertionError, RuntimeError, BrokenPipeError):
                 pass
-            self.node.wait(timeout=10)
+            try:
+                self.node.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.end_driver()
         self.stop_server()
         if self.site:
             shutil.rmtree(self.site, ignore_errors=True)
@@ -136,11 +191,16 @@ class WebDriver(Driver):
             raise AssertionError("a page takes no command line and no screen scale")
         self.workdir = workdir
         self.exit_problem = None
+        if self.node.poll() is not None:   # ended after a request that hung
+            self.launch()
         width, height = WIDTHS[self.width]
         self.call("start", url=self.page_url(), workdir=workdir, width=width, height=height,
                   phone=self.width == "phone", save=self.save)
 
     def stop(self):
+        if self.node.poll() is not None:   # a request hung and ended it: that is the scenario's failure
+            self.exit_problem = None
+            return
         problems = self.call("stop")
         self.exit_problem = "; ".join(problems) if problems else None
 

@@ -156,7 +156,7 @@ async function start({ url, workdir, width, height, phone, save }) {
   await context.addInitScript(prepareSaving, save);
   await context.addInitScript(watchReads);
   run = { context, url, workdir, save, foreign: [], errors: [], console: [], downloads: [], pending: [],
-    chooser: null, choosers: 0, savedNames: [] };
+    chooser: null, choosers: 0, savedNames: [], cdp: null };
   context.on('request', (request) => {
     if (!ownRequest(request.url(), url)) run.foreign.push(request.url());
   });
@@ -199,7 +199,11 @@ async function settleSaves() {
     }
   }
   const pending = run.pending.splice(0);
-  await Promise.all(pending);
+  let late;
+  const limit = new Promise((resolve, reject) => {
+    late = setTimeout(() => reject(new Error(`the browser did not finish the downloads ${JSON.stringify(run.downloads)} in 20 s`)), 20000);
+  });
+  try { await Promise.race([Promise.all(pending), limit]); } finally { clearTimeout(late); }
   if (run.save !== 'picker') return;
   const saved = await run.page.evaluate(() => window.__sorvantaPicker.saved.splice(0));
   for (const { name, base64 } of saved) {
@@ -214,6 +218,7 @@ async function stop() {
   try { await settleSaves(); } catch (e) { problems.push(`saving: ${e.message}`); }
   if (run.foreign.length) problems.push(`requests that are not the page's own: ${[...new Set(run.foreign)].join(', ')}`);
   if (run.errors.length) problems.push(`errors in the page: ${run.errors.join(' | ')}`);
+  if (run.cdp) await run.cdp.detach().catch(() => {});
   await run.context.close().catch(() => {});
   run = null;
   return problems;
@@ -287,10 +292,13 @@ async function focused() {
 }
 
 // The dialogs that a screen reader would announce now, from the browser's accessibility tree.
+// One session serves the whole scenario: a session attached and detached for every look (many
+// a second) now and then left the page answering nothing more after a drop.
 async function shownDialogs() {
-  const cdp = await run.context.newCDPSession(run.page);
+  if (!run.cdp) run.cdp = await run.context.newCDPSession(run.page);
+  const cdp = run.cdp;
+  const { result } = await cdp.send('Runtime.evaluate', { expression: 'document', objectGroup: 'looks' });
   try {
-    const { result } = await cdp.send('Runtime.evaluate', { expression: 'document' });
     const found = [];
     for (const role of ['dialog', 'alertdialog']) {
       const { nodes } = await cdp.send('Accessibility.queryAXTree', { objectId: result.objectId, role });
@@ -311,7 +319,7 @@ async function shownDialogs() {
     }
     return found;
   } finally {
-    await cdp.detach().catch(() => {});
+    await cdp.send('Runtime.releaseObjectGroup', { objectGroup: 'looks' }).catch(() => {});
   }
 }
 
