@@ -560,6 +560,23 @@ SCENARIOS += [
         ],
     },
     {
+        "name": "page: a browser without WebAssembly",
+        "drivers": ("web",),
+        "files": {},
+        "steps": [
+            ("start_fails", "no-wasm", "Sorvanta could not start: this browser does not run WebAssembly"),
+        ],
+    },
+    {
+        "name": "page: its script fails to load",
+        "drivers": ("web",),
+        "web": {"origin": "http"},
+        "files": {},
+        "steps": [
+            ("start_fails", "no-script", "Sorvanta could not start: the file sorvanta.js could not be loaded."),
+        ],
+    },
+    {
         "name": "page: offline once served",
         "drivers": ("web",),
         "web": {"origin": "http"},

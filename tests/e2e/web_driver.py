@@ -383,6 +383,15 @@ class WebDriver(Driver):
         run.expect(reads["largest"] <= size, f"the page read {reads['largest']} bytes of a file at once, "
                                              f"more than {size}")
 
+    def step_start_fails(self, run, how, words):
+        """The page opened again in a browser that cannot run it ("no-wasm": no WebAssembly;
+        "no-script": the server fails the program's script): it says so in words, as an alert,
+        and shows no window."""
+        shown = self.call("startBroken", how=how)
+        run.expect(shown["alert"] is not None and shown["alert"].startswith(words),
+                   f"the page shows {shown['alert']!r} as an alert, expected {words!r}...")
+        run.expect(not shown["window"], "a window is shown as well")
+
     def step_offline(self, run):
         """Served: the service worker controls the page; with the server gone, the page still comes up."""
         worker = self.call("serviceWorker")

@@ -145,6 +145,15 @@ async function launch({ executable }) {
 
 async function start({ url, workdir, width, height, phone, save }) {
   if (run) await stop();
+  await openPage({ url, workdir, width, height, phone, save });
+  await run.page.goto(url);
+  await windowReady(run.page);
+  return { secure: await run.page.evaluate(() => window.isSecureContext) };
+}
+
+// A new browser context and page for the scenario, every request and event of it watched.
+async function openPage(options, { serviceWorkers = 'allow' } = {}) {
+  const { url, workdir, width, height, phone, save } = options;
   const context = await browser.newContext({
     viewport: { width, height },
     isMobile: phone,
@@ -152,11 +161,12 @@ async function start({ url, workdir, width, height, phone, save }) {
     deviceScaleFactor: phone ? 2 : 1,
     acceptDownloads: true,
     locale: 'en-US',
+    serviceWorkers,
   });
   await context.addInitScript(prepareSaving, save);
   await context.addInitScript(watchReads);
-  run = { context, url, workdir, save, foreign: [], errors: [], console: [], downloads: [], pending: [],
-    chooser: null, choosers: 0, savedNames: [], cdp: null };
+  run = { context, options, url, workdir, save, foreign: [], errors: [], console: [], downloads: [], pending: [],
+    chooser: null, choosers: 0, savedNames: [], cdp: null, broken: false };
   context.on('request', (request) => {
     if (!ownRequest(request.url(), url)) run.foreign.push(request.url());
   });
@@ -170,9 +180,28 @@ async function start({ url, workdir, width, height, phone, save }) {
     run.downloads.push(name);
     run.pending.push(download.saveAs(path.join(workdir, name)).then(() => run.savedNames.push(name)));
   });
-  await page.goto(url);
-  await windowReady(page);
-  return { secure: await page.evaluate(() => window.isSecureContext) };
+}
+
+// The page again, in a new context of a browser that cannot run it ("no-wasm": WebAssembly is
+// missing; "no-script": the server fails the program's script, with no service worker to keep
+// it): what the page then shows as an alert, and whether a window came up. The failures that
+// it reports in its console and as page errors are expected here.
+async function startBroken({ how }) {
+  const { options } = run;
+  await stop();
+  await openPage(options, { serviceWorkers: 'block' });
+  run.broken = true;
+  const page = run.page;
+  if (how === 'no-wasm') await page.addInitScript(() => { delete window.WebAssembly; });
+  else if (how === 'no-script') await page.route(/\/sorvanta\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
+  else fail(`no way ${how} to break the page`);
+  await page.goto(options.url);
+  const alert = page.getByRole('alert');
+  const text = await alert.waitFor({ timeout: 10000 }).then(() => alert.innerText(), () => null);
+  const window_ = await region().getByRole('button', { name: 'Chang', exact: true }).isVisible();
+  run.errors = [];
+  run.console = [];
+  return { alert: text, window: window_ };
 }
 
 async function windowReady(page, timeout = 20000) {
@@ -343,6 +372,7 @@ async function dialog({ timeout }) {
 // (it is inert, or aria-busy, while an action waits for the browser), and still does two
 // frames later. Returns the dialog if one appears meanwhile.
 async function idle({ timeout }) {
+  if (run.broken) return { dialog: await dialog({ timeout: 0 }) };   // a page with no window
   const until = Date.now() + timeout * 1000;
   const busy = () => region().evaluate((el) => el.inert || el.closest('[inert]') !== null ||
     el.getAttribute('aria-busy') === 'true');
@@ -439,6 +469,7 @@ const ops = {
   start,
   stop,
   windowInfo,
+  startBroken,
   layout,
   focused,
   dialog,
