@@ -554,16 +554,23 @@ int Run(int argc, wchar_t** argv) {
     const HWND dialog = CurrentDialog(main);
     if (!dialog) return Fail(L"no dialog is shown");
     auto closed = [&] { return WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }); };
+    // A control of the dialog, given the time to appear: a dialog that has just been shown
+    // may still be laying out its controls (Wine's file dialog, on a slow machine).
+    auto control = [&](auto find) {
+        HWND found = nullptr;
+        WaitFor([&] { return (found = find()) != nullptr; });
+        return found;
+    };
     if (cmd == L"press") {
         const std::wstring label = FromHex(arg.c_str());
-        const HWND button = ButtonLabelled(dialog, label);
+        const HWND button = control([&] { return ButtonLabelled(dialog, label); });
         if (!button) return Fail(L"the dialog has no button " + label);
         BringForward(dialog);
         Click(button);
         return Answer(Json().Bool("closed", closed()).Str());
     }
     if (cmd == L"choose_file") {
-        const HWND box = FileNameBox(dialog);
+        const HWND box = control([&] { return FileNameBox(dialog); });
         if (!box) return Fail(L"the file dialog has no file name box");
         const std::wstring path = FromHex(arg.c_str());
         BringForward(dialog);
@@ -573,7 +580,7 @@ int Run(int argc, wchar_t** argv) {
         return Answer(Json().Bool("closed", closed()).Str());
     }
     if (cmd == L"cancel_file") {
-        const HWND button = ButtonLabelled(dialog, L"Cancel");
+        const HWND button = control([&] { return ButtonLabelled(dialog, L"Cancel"); });
         if (!button) return Fail(L"the file dialog has no Cancel button");
         BringForward(dialog);
         Click(button);
