@@ -560,6 +560,20 @@ SCENARIOS += [
         ],
     },
     {
+        "name": "page: an error that escapes",
+        "drivers": ("web",),
+        "files": {"game.sav": GAME},
+        "steps": [
+            ("throw_in_page", "a failure nobody caught"),
+            ("error", "a failure nobody caught"),
+            ("open", "game.sav"),
+            ("nothing",),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "game.sav.chang", "converted:game.sav"),
+        ],
+    },
+    {
         "name": "page: a browser without WebAssembly",
         "drivers": ("web",),
         "files": {},

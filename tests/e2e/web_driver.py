@@ -383,6 +383,11 @@ class WebDriver(Driver):
         run.expect(reads["largest"] <= size, f"the page read {reads['largest']} bytes of a file at once, "
                                              f"more than {size}")
 
+    def step_throw_in_page(self, run, message):
+        """An error that a script of the page throws and nothing catches (it is then no error
+        of the scenario's)."""
+        self.call("throwInPage", message=message)
+
     def step_start_fails(self, run, how, words):
         """The page opened again in a browser that cannot run it ("no-wasm": no WebAssembly;
         "no-script": the server fails the program's script): it says so in words, as an alert,

@@ -479,6 +479,16 @@ const ops = {
   cancelFileDialog,
   drop,
   clickThrough,
+  async throwInPage({ message }) {
+    const before = run.errors.length;
+    await run.page.evaluate((message) => { setTimeout(() => { throw new Error(message); }, 0); }, message);
+    const until = Date.now() + 5000;
+    while (run.errors.length === before) {
+      if (Date.now() > until) fail('the page reported no error');
+      await sleep(20);
+    }
+    run.errors = run.errors.filter((e) => !e.includes(message));
+  },
   focusInDialog,
   async click({ name }) { await button(name).click({ timeout: 5000 }); },
   async setText({ box, text }) {
