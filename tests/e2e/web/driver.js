@@ -166,7 +166,7 @@ async function openPage(options, { serviceWorkers = 'allow' } = {}) {
   await context.addInitScript(prepareSaving, save);
   await context.addInitScript(watchReads);
   run = { context, options, url, workdir, save, foreign: [], errors: [], console: [], downloads: [], pending: [],
-    chooser: null, choosers: 0, savedNames: [], cdp: null, broken: false };
+    chooser: null, choosers: 0, savedNames: [], cdp: null, broken: false, earlier: null };
   context.on('request', (request) => {
     if (!ownRequest(request.url(), url)) run.foreign.push(request.url());
   });
@@ -188,9 +188,10 @@ async function openPage(options, { serviceWorkers = 'allow' } = {}) {
 // it reports in its console and as page errors are expected here.
 async function startBroken({ how }) {
   const { options } = run;
-  await stop();
+  const earlier = await stop();   // what the first page did wrong still fails the scenario
   await openPage(options, { serviceWorkers: 'block' });
   run.broken = true;
+  run.earlier = earlier;
   const page = run.page;
   if (how === 'no-wasm') await page.addInitScript(() => { delete window.WebAssembly; });
   else if (how === 'no-script') await page.route(/\/sorvanta\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
@@ -243,7 +244,7 @@ async function settleSaves() {
 
 async function stop() {
   if (!run) return [];
-  const problems = [];
+  const problems = run.earlier ? [...run.earlier] : [];
   try { await settleSaves(); } catch (e) { problems.push(`saving: ${e.message}`); }
   if (run.foreign.length) problems.push(`requests that are not the page's own: ${[...new Set(run.foreign)].join(', ')}`);
   if (run.errors.length) problems.push(`errors in the page: ${run.errors.join(' | ')}`);
