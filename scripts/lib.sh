@@ -98,6 +98,12 @@ ensure_node() {
   return 0
 }
 
+# npm_ci DIR [npm options...]: the modules of DIR as its package-lock.json pins them.
+npm_ci() {
+  local dir=$1; shift
+  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error "$@")
+}
+
 # tests/e2e/web/node_modules exactly as package-lock.json pins it (npm ci), made again only
 # when the lock file changes. Playwright drives Debian's chromium: it downloads no browser.
 ensure_npm_modules() {
@@ -106,9 +112,10 @@ ensure_npm_modules() {
   cmp -s "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock" 2>/dev/null && return 0
   say "npm ci in tests/e2e/web (playwright-core as package-lock.json pins it; node $(node --version), npm $(npm --version))"
   # Failures are checked by hand as well: a caller may run this where one must not stop it.
-  local log
+  local log status=0
   log=$(mktemp)
-  if ! (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) 2>"$log"; then
+  npm_ci "$dir" 2>"$log" || status=$?
+  if [ $status -ne 0 ]; then
     cat "$log" >&2
     # Behind a proxy that shows its own certificate, npm cannot check the registry's.
     # What it fetches is checked all the same: npm ci refuses any package whose bytes
@@ -121,13 +128,12 @@ ensure_npm_modules() {
                 process.exit(pkgs.length > 0 && pkgs.every(([, p]) => /^sha512-/.test(p.integrity || "")) ? 0 : 1);' \
          "$dir/package-lock.json"; then
       say "npm could not check the registry's certificate: trying once more without that check, every package still checked against the sha512 in package-lock.json"
-      (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error --strict-ssl=false) ||
-        { rm -f "$log"; return 1; }
-    else
-      rm -f "$log"; return 1
+      status=0
+      npm_ci "$dir" --strict-ssl=false || status=$?
     fi
   fi
   rm -f "$log"
+  [ $status -eq 0 ] || return 1
   cp "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock" || return 1
 }
 
