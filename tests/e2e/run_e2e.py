@@ -9,7 +9,6 @@ code is non-zero when any scenario failed.
 
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -23,9 +22,11 @@ from scenarios import SCENARIOS  # noqa: E402
 
 FOCUS_TIMEOUT = 5.0   # seconds for the focus to come to rest
 
-# The caption names the version that the build's project(VERSION) gives.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../CMakeLists.txt")) as top:
-    VERSION = re.search(r"^project\(Sorvanta VERSION ([0-9.]+)", top.read(), re.M).group(1)
+# The caption names the version the program was built as: CTest gives it to every run.
+VERSION = os.environ.get("SORVANTA_VERSION", "")
+if not VERSION:
+    raise SystemExit("SORVANTA_VERSION is not set: run the scenarios through ctest in a build folder "
+                     "(ctest -R e2e_), which gives them the version the program was built as")
 EXPECTED_WINDOW = {"title": f"Sorvanta - {VERSION}", "client_size": (571, 279), "position": (550, 312)}
 
 # kind, text, left, top, and the size where the window fixes it (labels size to their text).

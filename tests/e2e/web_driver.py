@@ -74,7 +74,9 @@ class WebDriver(Driver):
                                      bufsize=1, start_new_session=True)
         self.answers = queue.Queue()
         threading.Thread(target=self._read_answers, args=(self.node.stdout, self.answers), daemon=True).start()
-        self.version = self.call("launch", executable=os.environ.get("SORVANTA_CHROMIUM", "/usr/bin/chromium"))
+        from run_e2e import EXPECTED_WINDOW
+        self.version = self.call("launch", executable=os.environ.get("SORVANTA_CHROMIUM", "/usr/bin/chromium"),
+                                 caption=EXPECTED_WINDOW["title"])
 
     @staticmethod
     def _read_answers(stream, answers):

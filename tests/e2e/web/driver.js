@@ -14,7 +14,8 @@ const path = require('path');
 const readline = require('readline');
 const { chromium } = require('playwright-core');
 
-const CAPTION = 'Sorvanta - 1.01';
+// The window's caption, which names the version: web_driver.py gives it at launch.
+let CAPTION = null;
 const BOXES = { Input: 'Input:', Output: 'Output:' };
 const KEYS = { tab: 'Tab', 'shift+tab': 'Shift+Tab', enter: 'Enter', space: ' ', escape: 'Escape' };
 
@@ -130,7 +131,8 @@ function ownRequest(url, page) {
   return url.startsWith(origin + '/') || url.startsWith('blob:' + origin + '/');
 }
 
-async function launch({ executable }) {
+async function launch({ executable, caption }) {
+  CAPTION = caption;
   if (!fs.existsSync(executable)) fail(`no browser at ${executable} (Debian's package "chromium")`);
   browser = await chromium.launch({
     executablePath: executable,
