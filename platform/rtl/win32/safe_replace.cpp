@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <aclapi.h>
+#include <ntsecapi.h>
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "../file_routines.h"
@@ -134,6 +134,19 @@ std::wstring ShortName(const std::wstring& name) {
     return name.substr(0, keep);
 }
 
+// Up to nine decimal digits, different from one call to the next and from one
+// process to the next: the system's random numbers, else the clock's.
+std::wstring RandomDigits() {
+    unsigned long long value = 0;
+    if (!RtlGenRandom(&value, sizeof value)) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        value = static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull ^ GetCurrentProcessId();
+    }
+    const std::string digits = std::to_string(value % 1000000000);
+    return std::wstring(digits.begin(), digits.end());
+}
+
 // The temporary file, and the name the old file has while it is replaced.
 struct Names {
     std::wstring temp, backup;
@@ -144,11 +157,9 @@ struct Names {
 // is on POSIX, so that what a crash leaves does not clutter the folder.
 DWORD CreateTemp(const Target& target, Names& names, HANDLE& h) {
     if (const DWORD code = FaultAt(FileStep::CreateTemp)) return code;
-    std::random_device seed;
-    std::mt19937_64 rng(seed());
     const std::wstring prefix = FolderOf(target.path) + L"\\." + ShortName(NameOf(target.path)) + L".";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring stem = prefix + std::to_wstring(rng() % 1000000000);
+        const std::wstring stem = prefix + RandomDigits();
         names = {stem + L".tmp", stem + L".bak"};
         if (Exists(names.backup)) continue;
         h = CreateFileW(win32_path::ForApi(names.temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

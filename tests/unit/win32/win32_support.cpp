@@ -119,23 +119,44 @@ std::wstring SelfPath() {
     }
 }
 
-bool StartSelf(const std::wstring& args, PROCESS_INFORMATION& pi) {
+// `errors`: where the child's standard error goes (inherited), or nothing to keep ours.
+bool StartSelf(const std::wstring& args, PROCESS_INFORMATION& pi, HANDLE errors = nullptr) {
     std::wstring cmd = L"\"" + SelfPath() + L"\" " + args;
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    if (errors) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        si.hStdError = errors;
+    }
     return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
 }
 
 }  // namespace
 
-DWORD RunSelf(const std::wstring& args) {
+DWORD RunSelf(const std::wstring& args, std::string* errors) {
+    TempFolder dir;
+    HANDLE file = nullptr;
+    if (errors) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        file = CreateFileW((dir / L"stderr.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                           nullptr);
+        if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make the child's error file");
+    }
     PROCESS_INFORMATION pi{};
-    if (!StartSelf(args, pi)) throw std::runtime_error("cannot start the child process");
-    WaitForSingleObject(pi.hProcess, 60000);
+    const bool started = StartSelf(args, pi, file);
+    if (file) CloseHandle(file);
+    if (!started) throw std::runtime_error("cannot start the child process");
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, 10000);
+    }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
+    if (errors) *errors = ReadFileBytes(dir / L"stderr.txt");
     return code;
 }
 
@@ -208,6 +229,12 @@ int Crash(int argc, wchar_t** argv) {
     return SafeReplace(UnicodeString(argv[2]), bytes.data(), bytes.size()).Failed() ? 1 : 0;
 }
 
+// terminate: a failure of the library escapes a function that may not throw.
+void Escape(std::size_t at) noexcept {
+    const std::string text = "abc";
+    if (text.substr(at).empty()) std::abort();
+}
+
 }  // namespace
 
 Faults::Faults(const FaultPlan& p, Observer o) {
@@ -227,5 +254,9 @@ int Faults::Asked(FileStep step) { return asked[step]; }
 int RunChildMode(int argc, wchar_t** argv) {
     if (argc == 5 && std::wcscmp(argv[1], L"hold") == 0) return Hold(argv[2], argv[3], argv[4]);
     if (argc >= 7 && std::wcscmp(argv[1], L"crash") == 0) return Crash(argc, argv);
+    if (argc == 3 && std::wcscmp(argv[1], L"terminate") == 0) {
+        Escape(std::wcstoul(argv[2], nullptr, 10));
+        return 0;
+    }
     return -1;
 }

@@ -44,8 +44,9 @@ private:
 std::string Narrow(const std::wstring& s);  // UTF-8, for messages
 std::wstring Wide(const UnicodeString& s);
 
-// Runs this test program again with the given arguments; returns its exit code.
-DWORD RunSelf(const std::wstring& args);
+// Runs this test program again with the given arguments; returns its exit code,
+// and what it wrote to its standard error in `errors` when one is given.
+DWORD RunSelf(const std::wstring& args, std::string* errors = nullptr);
 // The child modes of this program (hold, crash): their exit code, or -1 when argv names none.
 int RunChildMode(int argc, wchar_t** argv);
 
