@@ -11,6 +11,7 @@
 #include "fault_point.h"
 #include "long_path.h"
 #include "name_check.h"
+#include "path_parts.h"
 
 namespace {
 
@@ -123,8 +124,14 @@ DWORD ResolveTarget(const UnicodeString& given, Target& out) {
     return code;
 }
 
-std::wstring FolderOf(const std::wstring& full) { return full.substr(0, full.rfind(L'\\')); }
-std::wstring NameOf(const std::wstring& full) { return full.substr(full.rfind(L'\\') + 1); }
+// The folder of a full path without its final delimiter ("C:" for "C:\x"), and its name.
+std::wstring FolderOf(const std::wstring& full) {
+    const std::wstring_view folder = win32_path::SplitPath(std::wstring_view(full)).folder;
+    return std::wstring(folder.empty() ? full : folder.substr(0, folder.size() - 1));
+}
+std::wstring NameOf(const std::wstring& full) {
+    return std::wstring(win32_path::SplitPath(std::wstring_view(full)).name);
+}
 
 // The start of the target's name for the names beside it, short enough for
 // any file system and never cut between the two halves of a surrogate pair.

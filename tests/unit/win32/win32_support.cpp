@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/rtl/safe_replace.h"
+#include "platform/rtl/win32/path_parts.h"
 
 Bytes Pattern(std::size_t size, unsigned seed) {
     Bytes b(size, '\0');
@@ -44,7 +45,7 @@ bool PathExists(const std::wstring& path) { return GetFileAttributesW(Api(path).
 
 DWORD OwnAttributes(const std::wstring& path) {
     // The file must not be open without delete sharing, or the second name cannot go again.
-    const std::wstring probe = path.substr(0, path.rfind(L'\\')) + L"\\attribute-probe";
+    const std::wstring probe = std::wstring(win32_path::SplitPath(std::wstring_view(path)).folder) + L"attribute-probe";
     if (!CreateHardLinkW(Api(probe).c_str(), Api(path).c_str(), nullptr)) return INVALID_FILE_ATTRIBUTES;
     const DWORD attrs = GetFileAttributesW(Api(probe).c_str());
     if (!DeleteFileW(Api(probe).c_str())) throw std::runtime_error("cannot remove " + Narrow(probe));
