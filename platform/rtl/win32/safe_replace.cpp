@@ -262,6 +262,50 @@ DWORD OwnerOf(const std::wstring& path, PSID& owner, PSECURITY_DESCRIPTOR& sd) {
                                  nullptr, &sd);
 }
 
+// Only someone with the right to restore files may make another user the owner
+// of a file. An administrator holds that right, but turned off until asked for:
+// it is turned on for the life of this object, and off again afterwards when it
+// was off before. Without the right (or a token) nothing changes, and the system
+// then refuses the call that needs it.
+class RestoreRight {
+public:
+    RestoreRight() {
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token_)) {
+            token_ = nullptr;
+            return;
+        }
+        TOKEN_PRIVILEGES on{};
+        on.PrivilegeCount = 1;
+        on.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        DWORD size = 0;
+        // The previous state lists what was there to change: nothing when the right is not held.
+        if (!LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &on.Privileges[0].Luid) ||
+            !AdjustTokenPrivileges(token_, FALSE, &on, sizeof before_, &before_, &size))
+            before_.PrivilegeCount = 0;
+        turnedOn_ = before_.PrivilegeCount == 1 && !(before_.Privileges[0].Attributes & SE_PRIVILEGE_ENABLED);
+    }
+    ~RestoreRight() {
+        if (turnedOn_) AdjustTokenPrivileges(token_, FALSE, &before_, 0, nullptr, nullptr);
+        if (token_) CloseHandle(token_);
+    }
+    RestoreRight(const RestoreRight&) = delete;
+    RestoreRight& operator=(const RestoreRight&) = delete;
+
+private:
+    HANDLE token_ = nullptr;
+    TOKEN_PRIVILEGES before_{};
+    bool turnedOn_ = false;
+};
+
+// Gives the file another user as its owner: the one call that needs the right.
+DWORD SetOwner(const std::wstring& path, PSID owner) {
+    const RestoreRight right;
+    if (const DWORD code = FaultAt(FileStep::SetOwner)) return code;
+    std::wstring target = path;
+    return SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr,
+                                 nullptr);
+}
+
 // ReplaceFileW keeps the old file's access list but not its owner: the new one
 // is given the old owner, or the replace is refused.
 DWORD KeepOwner(const std::wstring& from, const std::wstring& to) {
@@ -271,11 +315,9 @@ DWORD KeepOwner(const std::wstring& from, const std::wstring& to) {
     DWORD code = OwnerOf(from, oldOwner, oldSd);
     if (code == ERROR_SUCCESS) code = OwnerOf(to, newOwner, newSd);
     // A file system without owners (FAT, exFAT) shows none: nothing to keep.
-    if (code == ERROR_SUCCESS && oldOwner && newOwner && !EqualSid(oldOwner, newOwner)) {
-        std::wstring target = to;
-        code = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, oldOwner, nullptr,
-                                     nullptr, nullptr);
-    }
+    if (code == ERROR_SUCCESS && oldOwner && newOwner &&
+        (!EqualSid(oldOwner, newOwner) || FaultAt(FileStep::OtherOwner) != 0))
+        code = SetOwner(to, oldOwner);
     LocalFree(oldSd);
     LocalFree(newSd);
     return code;

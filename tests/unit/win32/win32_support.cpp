@@ -1,8 +1,10 @@
 #include "win32_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -105,6 +107,52 @@ std::string Narrow(const std::wstring& s) {
 }
 
 std::wstring Wide(const UnicodeString& s) { return s.w_str(); }
+
+namespace {
+
+// The right's entry in the token, asked for with `access`; false when there is no token.
+bool WithRestoreRight(DWORD access, const std::function<void(HANDLE, const LUID&)>& use) {
+    HANDLE token = nullptr;
+    LUID luid{};
+    if (!OpenProcessToken(GetCurrentProcess(), access, &token)) return false;
+    const bool found = LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &luid);
+    if (found) use(token, luid);
+    CloseHandle(token);
+    return found;
+}
+
+}  // namespace
+
+std::string RestoreRightState() {
+    std::string state = "not held";
+    WithRestoreRight(TOKEN_QUERY, [&](HANDLE token, const LUID& luid) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+        std::vector<unsigned char> buffer(size);
+        auto* held = reinterpret_cast<TOKEN_PRIVILEGES*>(buffer.data());
+        if (!GetTokenInformation(token, TokenPrivileges, held, size, &size)) return;
+        for (DWORD i = 0; i < held->PrivilegeCount; ++i) {
+            const LUID_AND_ATTRIBUTES& p = held->Privileges[i];
+            if (p.Luid.LowPart == luid.LowPart && p.Luid.HighPart == luid.HighPart)
+                state = (p.Attributes & SE_PRIVILEGE_ENABLED) ? "on" : "off";
+        }
+    });
+    return state;
+}
+
+bool ChangeRestoreRight(RightChange change) {
+    bool changed = false;
+    WithRestoreRight(TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, [&](HANDLE token, const LUID& luid) {
+        TOKEN_PRIVILEGES p{};
+        p.PrivilegeCount = 1;
+        p.Privileges[0].Luid = luid;
+        p.Privileges[0].Attributes = change == RightChange::TurnOn   ? SE_PRIVILEGE_ENABLED
+                                     : change == RightChange::Remove ? SE_PRIVILEGE_REMOVED
+                                                                     : 0;
+        changed = AdjustTokenPrivileges(token, FALSE, &p, 0, nullptr, nullptr) != FALSE;
+    });
+    return changed;
+}
 
 namespace {
 
@@ -230,6 +278,28 @@ int Crash(int argc, wchar_t** argv) {
     return SafeReplace(UnicodeString(argv[2]), bytes.data(), bytes.size()).Failed() ? 1 : 0;
 }
 
+// owner-without-right PATH: replaces PATH as another user's file (the seam says
+// so) with the right to restore files taken out of the token; the system refuses
+// the owner (the seam answers as Windows does). Tells on its standard error what
+// the replace said, and how the right stood at that call.
+int OwnerWithoutRight(const wchar_t* path) {
+    if (!ChangeRestoreRight(RightChange::Remove)) return 2;
+    static std::string atCall = "never called";
+    FaultPlan p;
+    p.step = FileStep::SetOwner;
+    p.code = ERROR_INVALID_OWNER;
+    p.also = FileStep::OtherOwner;
+    p.alsoCode = 1;
+    const Faults faults(p, [](FileStep step) {
+        if (step == FileStep::SetOwner) atCall = RestoreRightState();
+    });
+    const Bytes bytes = Pattern(1000, 9);
+    const Result r = SafeReplace(UnicodeString(path), bytes.data(), bytes.size());
+    std::fputs(((r.Failed() ? "error: " : "") + ToUtf8(r.Text) + "\nright at the call: " + atCall + "\n").c_str(),
+               stderr);
+    return 0;
+}
+
 // terminate: a failure of the library escapes a function that may not throw.
 void Escape(std::size_t at) noexcept {
     const std::string text = "abc";
@@ -255,6 +325,7 @@ int Faults::Asked(FileStep step) { return asked[step]; }
 int RunChildMode(int argc, wchar_t** argv) {
     if (argc == 5 && std::wcscmp(argv[1], L"hold") == 0) return Hold(argv[2], argv[3], argv[4]);
     if (argc >= 7 && std::wcscmp(argv[1], L"crash") == 0) return Crash(argc, argv);
+    if (argc == 3 && std::wcscmp(argv[1], L"owner-without-right") == 0) return OwnerWithoutRight(argv[2]);
     if (argc == 3 && std::wcscmp(argv[1], L"terminate") == 0) {
         Escape(std::wcstoul(argv[2], nullptr, 10));
         return 0;
