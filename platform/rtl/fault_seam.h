@@ -20,6 +20,9 @@ enum class FileStep {
     ReadBack,      // one read of the written copy before it takes its place; a hook may change the copy here
     KeepOwner,     // (Windows) giving the copy the owner of the file it replaces, where the two differ
     FlushReplaced,  // (Windows) FlushFileBuffers of the replaced file under its own name
+    OtherOwner,     // (Windows) whether the old file's owner differs from the copy's: a nonzero answer takes
+                    // it for another user's (Wine shows every file as the user's own)
+    SetOwner,       // (Windows) giving the copy another user as its owner, the right to restore files turned on
 };
 
 // Asked before each step: 0 lets the step run; anything else is the error code

@@ -6,6 +6,7 @@
 #include "../file_routines.h"
 #include "fault_point.h"
 #include "long_path.h"
+#include "path_parts.h"
 
 namespace {
 
@@ -166,9 +167,7 @@ std::size_t RootLength(const std::u16string& p) {
 }  // namespace
 
 UnicodeString ExtractFilePath(const UnicodeString& FileName) {
-    const std::u16string& s = FileName.str();
-    const auto end = s.find_last_of(u"\\/:");
-    return end == s.npos ? UnicodeString() : UnicodeString(s.substr(0, end + 1));
+    return UnicodeString(std::u16string(win32_path::SplitPath(std::u16string_view(FileName.str())).folder));
 }
 
 UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeString& Folder) {

@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <aclapi.h>
+#include <ntsecapi.h>
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "../file_routines.h"
@@ -11,6 +11,7 @@
 #include "fault_point.h"
 #include "long_path.h"
 #include "name_check.h"
+#include "path_parts.h"
 
 namespace {
 
@@ -123,8 +124,14 @@ DWORD ResolveTarget(const UnicodeString& given, Target& out) {
     return code;
 }
 
-std::wstring FolderOf(const std::wstring& full) { return full.substr(0, full.rfind(L'\\')); }
-std::wstring NameOf(const std::wstring& full) { return full.substr(full.rfind(L'\\') + 1); }
+// The folder of a full path without its final delimiter ("C:" for "C:\x"), and its name.
+std::wstring FolderOf(const std::wstring& full) {
+    const std::wstring_view folder = win32_path::SplitPath(std::wstring_view(full)).folder;
+    return std::wstring(folder.empty() ? full : folder.substr(0, folder.size() - 1));
+}
+std::wstring NameOf(const std::wstring& full) {
+    return std::wstring(win32_path::SplitPath(std::wstring_view(full)).name);
+}
 
 // The start of the target's name for the names beside it, short enough for
 // any file system and never cut between the two halves of a surrogate pair.
@@ -132,6 +139,19 @@ std::wstring ShortName(const std::wstring& name) {
     std::size_t keep = std::min<std::size_t>(name.size(), 200);
     if (keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) --keep;
     return name.substr(0, keep);
+}
+
+// Up to nine decimal digits, different from one call to the next and from one
+// process to the next: the system's random numbers, else the clock's.
+std::wstring RandomDigits() {
+    unsigned long long value = 0;
+    if (!RtlGenRandom(&value, sizeof value)) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        value = static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull ^ GetCurrentProcessId();
+    }
+    const std::string digits = std::to_string(value % 1000000000);
+    return std::wstring(digits.begin(), digits.end());
 }
 
 // The temporary file, and the name the old file has while it is replaced.
@@ -144,11 +164,9 @@ struct Names {
 // is on POSIX, so that what a crash leaves does not clutter the folder.
 DWORD CreateTemp(const Target& target, Names& names, HANDLE& h) {
     if (const DWORD code = FaultAt(FileStep::CreateTemp)) return code;
-    std::random_device seed;
-    std::mt19937_64 rng(seed());
     const std::wstring prefix = FolderOf(target.path) + L"\\." + ShortName(NameOf(target.path)) + L".";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring stem = prefix + std::to_wstring(rng() % 1000000000);
+        const std::wstring stem = prefix + RandomDigits();
         names = {stem + L".tmp", stem + L".bak"};
         if (Exists(names.backup)) continue;
         h = CreateFileW(win32_path::ForApi(names.temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -244,6 +262,50 @@ DWORD OwnerOf(const std::wstring& path, PSID& owner, PSECURITY_DESCRIPTOR& sd) {
                                  nullptr, &sd);
 }
 
+// Only someone with the right to restore files may make another user the owner
+// of a file. An administrator holds that right, but turned off until asked for:
+// it is turned on for the life of this object, and off again afterwards when it
+// was off before. Without the right (or a token) nothing changes, and the system
+// then refuses the call that needs it.
+class RestoreRight {
+public:
+    RestoreRight() {
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token_)) {
+            token_ = nullptr;
+            return;
+        }
+        TOKEN_PRIVILEGES on{};
+        on.PrivilegeCount = 1;
+        on.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        DWORD size = 0;
+        // The previous state lists what was there to change: nothing when the right is not held.
+        if (!LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &on.Privileges[0].Luid) ||
+            !AdjustTokenPrivileges(token_, FALSE, &on, sizeof before_, &before_, &size))
+            before_.PrivilegeCount = 0;
+        turnedOn_ = before_.PrivilegeCount == 1 && !(before_.Privileges[0].Attributes & SE_PRIVILEGE_ENABLED);
+    }
+    ~RestoreRight() {
+        if (turnedOn_) AdjustTokenPrivileges(token_, FALSE, &before_, 0, nullptr, nullptr);
+        if (token_) CloseHandle(token_);
+    }
+    RestoreRight(const RestoreRight&) = delete;
+    RestoreRight& operator=(const RestoreRight&) = delete;
+
+private:
+    HANDLE token_ = nullptr;
+    TOKEN_PRIVILEGES before_{};
+    bool turnedOn_ = false;
+};
+
+// Gives the file another user as its owner: the one call that needs the right.
+DWORD SetOwner(const std::wstring& path, PSID owner) {
+    const RestoreRight right;
+    if (const DWORD code = FaultAt(FileStep::SetOwner)) return code;
+    std::wstring target = path;
+    return SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr,
+                                 nullptr);
+}
+
 // ReplaceFileW keeps the old file's access list but not its owner: the new one
 // is given the old owner, or the replace is refused.
 DWORD KeepOwner(const std::wstring& from, const std::wstring& to) {
@@ -253,11 +315,9 @@ DWORD KeepOwner(const std::wstring& from, const std::wstring& to) {
     DWORD code = OwnerOf(from, oldOwner, oldSd);
     if (code == ERROR_SUCCESS) code = OwnerOf(to, newOwner, newSd);
     // A file system without owners (FAT, exFAT) shows none: nothing to keep.
-    if (code == ERROR_SUCCESS && oldOwner && newOwner && !EqualSid(oldOwner, newOwner)) {
-        std::wstring target = to;
-        code = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, oldOwner, nullptr,
-                                     nullptr, nullptr);
-    }
+    if (code == ERROR_SUCCESS && oldOwner && newOwner &&
+        (!EqualSid(oldOwner, newOwner) || FaultAt(FileStep::OtherOwner) != 0))
+        code = SetOwner(to, oldOwner);
     LocalFree(oldSd);
     LocalFree(newSd);
     return code;

@@ -220,6 +220,87 @@ INSTANTIATE_TEST_SUITE_P(Changes, Win32SafeReplaceChangedCopyTest,
                                          ChangedCopy{"Empty", 0, true}),
                          CaseName());
 
+// Another user's file (through the seam: Wine shows every file as the user's).
+// Giving the copy that owner takes the right to restore files, which an
+// administrator's token holds turned off: it is on for that one call, and the
+// token is as it was afterwards, whatever the call answered.
+struct OtherOwner {
+    const char* name;
+    friend void PrintTo(const OtherOwner& o, std::ostream* os) { *os << o.name; }
+    bool otherOwner;       // the seam takes the old file for another user's
+    bool rightOnBefore;    // the right was on before the replace (someone turned it on)
+    DWORD refused;         // the seam answers the owner's call with this (0: the system answers)
+    const char* atCall;    // how the right stood at the owner's call ("" when there was none)
+    bool replaced;
+};
+
+class Win32SafeReplaceOtherOwnerTest : public testing::TestWithParam<OtherOwner> {};
+
+const wchar_t* const kOtherOwnerWords =
+    L"the file belongs to another user, and replacing it would change who may read it (keeping the file's "
+    L"attributes and access)";
+
+TEST_P(Win32SafeReplaceOtherOwnerTest, RightToRestoreFilesIsOnForTheOwnerCallAlone) {
+    const OtherOwner& o = GetParam();
+    const std::string initial = RestoreRightState();
+    if (initial == "not held") GTEST_SKIP() << "this user does not hold the right to restore files";
+    // The token as this test found it, whatever happens below.
+    struct PutBack {
+        std::string state;
+        ~PutBack() { ChangeRestoreRight(state == "on" ? RightChange::TurnOn : RightChange::TurnOff); }
+    } putBack{initial};
+    ASSERT_TRUE(ChangeRestoreRight(o.rightOnBefore ? RightChange::TurnOn : RightChange::TurnOff));
+    const std::string before = RestoreRightState();
+
+    TempFolder dir;
+    const std::wstring path = dir / L"out.chang";
+    WriteFileBytes(path, kOld);
+    static std::string atCall;
+    atCall = "";
+    FaultPlan plan;
+    plan.step = FileStep::SetOwner;
+    plan.code = o.refused;
+    if (o.otherOwner) {
+        plan.also = FileStep::OtherOwner;
+        plan.alsoCode = 1;
+    }
+    Result r;
+    {
+        const Faults faults(plan, [](FileStep step) {
+            if (step == FileStep::SetOwner) atCall = RestoreRightState();
+        });
+        r = Replace(path);
+        EXPECT_EQ(Faults::Asked(FileStep::SetOwner), o.otherOwner ? 1 : 0);
+    }
+    EXPECT_EQ(atCall, o.atCall);
+    EXPECT_EQ(RestoreRightState(), before) << "the token is not as it was";
+    EXPECT_EQ(Told(r), o.replaced ? "" : CannotWrite(path, kOtherOwnerWords));
+    EXPECT_EQ(ReadFileBytes(path), o.replaced ? kNew : kOld);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, Win32SafeReplaceOtherOwnerTest,
+    testing::Values(OtherOwner{"RightOffIsTurnedOnForTheCall", true, false, 0, "on", true},
+                    OtherOwner{"RefusedOwnerStillTurnsTheRightOff", true, false, ERROR_INVALID_OWNER, "on", false},
+                    OtherOwner{"RightAlreadyOnStaysOn", true, true, 0, "on", true},
+                    OtherOwner{"SameOwnerLeavesTheTokenAlone", false, false, 0, "", true}),
+    CaseName());
+
+// A user without the right at all (a child process that gave it up): the owner's
+// call is still made, and the system's refusal is what the user is told.
+TEST(Win32SafeReplaceTest, WithoutTheRightToRestoreFilesTheSystemsAnswerIsTold) {
+    TempFolder dir;
+    const std::wstring path = dir / L"out.chang";
+    WriteFileBytes(path, kOld);
+    std::string errors;
+    ASSERT_EQ(RunSelf(L"owner-without-right \"" + path + L"\"", &errors), 0u) << errors;
+    std::erase(errors, '\r');
+    EXPECT_EQ(errors, CannotWrite(path, kOtherOwnerWords) + "\nright at the call: not held\n");
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"});
+}
+
 TEST(Win32SafeReplaceTest, TargetAnotherProcessHoldsIsReportedAndStays) {
     TempFolder dir;
     WriteFileBytes(dir / L"out.chang", kOld);

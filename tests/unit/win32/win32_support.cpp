@@ -1,12 +1,15 @@
 #include "win32_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
 #include "platform/rtl/safe_replace.h"
+#include "platform/rtl/win32/path_parts.h"
 
 Bytes Pattern(std::size_t size, unsigned seed) {
     Bytes b(size, '\0');
@@ -44,7 +47,7 @@ bool PathExists(const std::wstring& path) { return GetFileAttributesW(Api(path).
 
 DWORD OwnAttributes(const std::wstring& path) {
     // The file must not be open without delete sharing, or the second name cannot go again.
-    const std::wstring probe = path.substr(0, path.rfind(L'\\')) + L"\\attribute-probe";
+    const std::wstring probe = std::wstring(win32_path::SplitPath(std::wstring_view(path)).folder) + L"attribute-probe";
     if (!CreateHardLinkW(Api(probe).c_str(), Api(path).c_str(), nullptr)) return INVALID_FILE_ATTRIBUTES;
     const DWORD attrs = GetFileAttributesW(Api(probe).c_str());
     if (!DeleteFileW(Api(probe).c_str())) throw std::runtime_error("cannot remove " + Narrow(probe));
@@ -107,6 +110,52 @@ std::wstring Wide(const UnicodeString& s) { return s.w_str(); }
 
 namespace {
 
+// The right's entry in the token, asked for with `access`; false when there is no token.
+bool WithRestoreRight(DWORD access, const std::function<void(HANDLE, const LUID&)>& use) {
+    HANDLE token = nullptr;
+    LUID luid{};
+    if (!OpenProcessToken(GetCurrentProcess(), access, &token)) return false;
+    const bool found = LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &luid);
+    if (found) use(token, luid);
+    CloseHandle(token);
+    return found;
+}
+
+}  // namespace
+
+std::string RestoreRightState() {
+    std::string state = "not held";
+    WithRestoreRight(TOKEN_QUERY, [&](HANDLE token, const LUID& luid) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+        std::vector<unsigned char> buffer(size);
+        auto* held = reinterpret_cast<TOKEN_PRIVILEGES*>(buffer.data());
+        if (!GetTokenInformation(token, TokenPrivileges, held, size, &size)) return;
+        for (DWORD i = 0; i < held->PrivilegeCount; ++i) {
+            const LUID_AND_ATTRIBUTES& p = held->Privileges[i];
+            if (p.Luid.LowPart == luid.LowPart && p.Luid.HighPart == luid.HighPart)
+                state = (p.Attributes & SE_PRIVILEGE_ENABLED) ? "on" : "off";
+        }
+    });
+    return state;
+}
+
+bool ChangeRestoreRight(RightChange change) {
+    bool changed = false;
+    WithRestoreRight(TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, [&](HANDLE token, const LUID& luid) {
+        TOKEN_PRIVILEGES p{};
+        p.PrivilegeCount = 1;
+        p.Privileges[0].Luid = luid;
+        p.Privileges[0].Attributes = change == RightChange::TurnOn   ? SE_PRIVILEGE_ENABLED
+                                     : change == RightChange::Remove ? SE_PRIVILEGE_REMOVED
+                                                                     : 0;
+        changed = AdjustTokenPrivileges(token, FALSE, &p, 0, nullptr, nullptr) != FALSE;
+    });
+    return changed;
+}
+
+namespace {
+
 std::wstring SelfPath() {
     std::wstring self(MAX_PATH, L'\0');
     for (;;) {
@@ -119,23 +168,44 @@ std::wstring SelfPath() {
     }
 }
 
-bool StartSelf(const std::wstring& args, PROCESS_INFORMATION& pi) {
+// `errors`: where the child's standard error goes (inherited), or nothing to keep ours.
+bool StartSelf(const std::wstring& args, PROCESS_INFORMATION& pi, HANDLE errors = nullptr) {
     std::wstring cmd = L"\"" + SelfPath() + L"\" " + args;
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    if (errors) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        si.hStdError = errors;
+    }
     return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
 }
 
 }  // namespace
 
-DWORD RunSelf(const std::wstring& args) {
+DWORD RunSelf(const std::wstring& args, std::string* errors) {
+    TempFolder dir;
+    HANDLE file = nullptr;
+    if (errors) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        file = CreateFileW((dir / L"stderr.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                           nullptr);
+        if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make the child's error file");
+    }
     PROCESS_INFORMATION pi{};
-    if (!StartSelf(args, pi)) throw std::runtime_error("cannot start the child process");
-    WaitForSingleObject(pi.hProcess, 60000);
+    const bool started = StartSelf(args, pi, file);
+    if (file) CloseHandle(file);
+    if (!started) throw std::runtime_error("cannot start the child process");
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, 10000);
+    }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
+    if (errors) *errors = ReadFileBytes(dir / L"stderr.txt");
     return code;
 }
 
@@ -208,6 +278,34 @@ int Crash(int argc, wchar_t** argv) {
     return SafeReplace(UnicodeString(argv[2]), bytes.data(), bytes.size()).Failed() ? 1 : 0;
 }
 
+// owner-without-right PATH: replaces PATH as another user's file (the seam says
+// so) with the right to restore files taken out of the token; the system refuses
+// the owner (the seam answers as Windows does). Tells on its standard error what
+// the replace said, and how the right stood at that call.
+int OwnerWithoutRight(const wchar_t* path) {
+    if (!ChangeRestoreRight(RightChange::Remove)) return 2;
+    static std::string atCall = "never called";
+    FaultPlan p;
+    p.step = FileStep::SetOwner;
+    p.code = ERROR_INVALID_OWNER;
+    p.also = FileStep::OtherOwner;
+    p.alsoCode = 1;
+    const Faults faults(p, [](FileStep step) {
+        if (step == FileStep::SetOwner) atCall = RestoreRightState();
+    });
+    const Bytes bytes = Pattern(1000, 9);
+    const Result r = SafeReplace(UnicodeString(path), bytes.data(), bytes.size());
+    std::fputs(((r.Failed() ? "error: " : "") + ToUtf8(r.Text) + "\nright at the call: " + atCall + "\n").c_str(),
+               stderr);
+    return 0;
+}
+
+// terminate: a failure of the library escapes a function that may not throw.
+void Escape(std::size_t at) noexcept {
+    const std::string text = "abc";
+    if (text.substr(at).empty()) std::abort();
+}
+
 }  // namespace
 
 Faults::Faults(const FaultPlan& p, Observer o) {
@@ -227,5 +325,10 @@ int Faults::Asked(FileStep step) { return asked[step]; }
 int RunChildMode(int argc, wchar_t** argv) {
     if (argc == 5 && std::wcscmp(argv[1], L"hold") == 0) return Hold(argv[2], argv[3], argv[4]);
     if (argc >= 7 && std::wcscmp(argv[1], L"crash") == 0) return Crash(argc, argv);
+    if (argc == 3 && std::wcscmp(argv[1], L"owner-without-right") == 0) return OwnerWithoutRight(argv[2]);
+    if (argc == 3 && std::wcscmp(argv[1], L"terminate") == 0) {
+        Escape(std::wcstoul(argv[2], nullptr, 10));
+        return 0;
+    }
     return -1;
 }

@@ -44,8 +44,15 @@ private:
 std::string Narrow(const std::wstring& s);  // UTF-8, for messages
 std::wstring Wide(const UnicodeString& s);
 
-// Runs this test program again with the given arguments; returns its exit code.
-DWORD RunSelf(const std::wstring& args);
+// The right to restore files (which giving a file another owner takes) in this
+// process's token: "on", "off" or "not held"; and a change of it, true when made.
+std::string RestoreRightState();
+enum class RightChange { TurnOn, TurnOff, Remove };
+bool ChangeRestoreRight(RightChange change);
+
+// Runs this test program again with the given arguments; returns its exit code,
+// and what it wrote to its standard error in `errors` when one is given.
+DWORD RunSelf(const std::wstring& args, std::string* errors = nullptr);
 // The child modes of this program (hold, crash): their exit code, or -1 when argv names none.
 int RunChildMode(int argc, wchar_t** argv);
 
