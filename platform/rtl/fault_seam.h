@@ -20,9 +20,14 @@ enum class FileStep {
     ReadBack,      // one read of the written copy before it takes its place; a hook may change the copy here
     KeepOwner,     // (Windows) giving the copy the owner of the file it replaces, where the two differ
     FlushReplaced,  // (Windows) FlushFileBuffers of the replaced file under its own name
+    DropCache,      // (POSIX) dropping the copy's cached pages, so that the read-back comes from the device
 };
 
 // Asked before each step: 0 lets the step run; anything else is the error code
 // (errno on POSIX, a Win32 error code on Windows) the step then fails with.
 using FaultHook = int (*)(FileStep step);
 void SetFaultHook(FaultHook hook);
+
+// What the hook says of the step (0 when no hook is set); each platform's
+// fault_point.h gives it to its file routines as that platform's error code.
+int FaultCode(FileStep step);
