@@ -26,8 +26,11 @@ start_suite() {
     wait -n "${suite_pids[@]}" || true
   done
   say "suite $name started (log: build/logs/$name.log)"
-  # The suite runs as the script does (stopping at a failure); its status is kept beside its log.
-  ( set +e; ( set -e; "$@" ) >"$here/build/logs/$name.log" 2>&1; echo $? >"$here/build/logs/$name.status" ) &
+  # The suite runs as the script does (stopping at a failure, which it names); its status
+  # is kept beside its log.
+  ( trap - ERR; set +e
+    ( set -e; stop_on_error; "$@" ) >"$here/build/logs/$name.log" 2>&1
+    echo $? >"$here/build/logs/$name.status" ) &
   suite_names+=("$name") suite_pids+=($!) suite_started+=("$(date +%s)")
 }
 
@@ -72,10 +75,10 @@ ctest_suite() {
   local dir=$1; shift
   echo "== tests in $dir"
   local rc=0
-  # Only what is worth reading: no line for each test started or passed.
-  (cd "$here/$dir" && ctest --output-on-failure --no-tests=error -j "${SORVANTA_TEST_JOBS:-$(nproc)}" "$@") \
-    > >(grep --line-buffered -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ') 2>&1 || rc=$?
-  wait $!   # the filter has written everything
+  # Only what is worth reading: no line for each test started or passed. The filter
+  # never fails, so the status is ctest's.
+  ctest --test-dir "$here/$dir" --output-on-failure --no-tests=error -j "${SORVANTA_TEST_JOBS:-$(nproc)}" "$@" 2>&1 |
+    { grep -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' || true; } || rc=$?
   if [ $rc -ne 0 ]; then
     say "FAILED: ctest in $dir exited with status $rc (the failed tests are listed above; their output is in $dir/Testing/Temporary/LastTest.log)"
     return $rc
