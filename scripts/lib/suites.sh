@@ -3,10 +3,10 @@
 #   wait_suites                   waits for them all; prints each one's result, the end
 #                                 of each failed one's log and, last, what failed and
 #                                 where to read why; non-zero when any failed
-# How many run at once follows the cores (half of them, at least one), so that on a
+# How many run at once follows the cores (half of them, two at least), so that on a
 # small machine suites take turns instead of starving each other; SORVANTA_SUITES sets it.
 
-suite_limit=${SORVANTA_SUITES:-$(( $(nproc) / 2 > 1 ? $(nproc) / 2 : 1 ))}
+suite_limit=${SORVANTA_SUITES:-$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))}
 suite_names=() suite_pids=() suite_started=()
 
 suites_running() {
