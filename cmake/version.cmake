@@ -29,3 +29,7 @@ if(NOT caption STREQUAL "  Caption = 'Sorvanta - ${PROJECT_VERSION}'")
   message(FATAL_ERROR "ui/Unit1.dfm: the window's caption is [${caption}], the version ${PROJECT_VERSION}: "
                       "make it 'Sorvanta - ${PROJECT_VERSION}'")
 endif()
+
+# For the scripts (the package names, the benchmarks' window titles): the version
+# this build is made as, in a file of its own beside the build.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/version CONTENT "${PROJECT_VERSION}\n")

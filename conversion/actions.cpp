@@ -22,9 +22,11 @@ private:
 };
 
 // Reads up to ImageSize bytes of the input into the zero-filled image and closes
-// it again. Fails when the file could not be read whole: a read that ends
-// early, or a length that moved meanwhile, means another program is changing
-// the file, and what we hold is neither the old content nor the new.
+// it again. Fails when the file could not be read whole: a length that moved
+// meanwhile means another program is changing the file, and what we hold is
+// neither the old content nor the new; a read that ends before a length that
+// stayed put means the card gave back less than the file holds. Either way the
+// zeros left in the image are no part of the save, and must never be written.
 Result ReadInput(const UnicodeString& path, SaveImage& image) {
     const auto cannot = [&](const UnicodeString& reason) { return Result::Error(ReadErrorText(path, reason)); };
     const auto systemSays = [&] { return cannot(SysErrorMessage(GetLastOSError())); };
@@ -38,7 +40,7 @@ Result ReadInput(const UnicodeString& path, SaveImage& image) {
     for (std::size_t done = 0; done < wanted;) {
         const int n = FileRead(h, image.data() + done, static_cast<unsigned>(wanted - done));
         if (n < 0) return systemSays();
-        if (n == 0) return cannot(ChangedWhileReadText);
+        if (n == 0) return cannot(FileSeek(h, 0, 2) == length ? EndedEarlyText : ChangedWhileReadText);
         done += static_cast<std::size_t>(n);
     }
     const std::int64_t after = FileSeek(h, 0, 2);

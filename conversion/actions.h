@@ -42,3 +42,5 @@ void ChangAction(ConversionState& state, ActionView& view);
 UnicodeString ReadErrorText(const UnicodeString& path, const UnicodeString& reason);
 
 inline const UnicodeString ChangedWhileReadText = u"the file changed while it was read";
+inline const UnicodeString EndedEarlyText =
+    u"the read ended before the end of the file: the card or disk may be failing";

@@ -23,9 +23,14 @@ enum class FileStep {
     OtherOwner,     // (Windows) whether the old file's owner differs from the copy's: a nonzero answer takes
                     // it for another user's (Wine shows every file as the user's own)
     SetOwner,       // (Windows) giving the copy another user as its owner, the right to restore files turned on
+    DropCache,      // (POSIX) dropping the copy's cached pages, so that the read-back comes from the device
 };
 
 // Asked before each step: 0 lets the step run; anything else is the error code
 // (errno on POSIX, a Win32 error code on Windows) the step then fails with.
 using FaultHook = int (*)(FileStep step);
 void SetFaultHook(FaultHook hook);
+
+// What the hook says of the step (0 when no hook is set); each platform's
+// fault_point.h gives it to its file routines as that platform's error code.
+int FaultCode(FileStep step);

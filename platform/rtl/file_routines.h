@@ -18,14 +18,12 @@ constexpr unsigned fmShareDenyNone = 0x0040;
 
 // Opens an existing regular file: never a folder, a device or a pipe.
 THandle FileOpen(const UnicodeString& FileName, unsigned Mode);
-// Creates the file, or empties an existing one, for reading and writing.
-THandle FileCreate(const UnicodeString& FileName);
 // Origin 0: from the start, 1: from the current position, 2: from the end.
 // Returns the new position, or -1.
 std::int64_t FileSeek(THandle Handle, std::int64_t Offset, int Origin);
-// Both return the number of bytes moved (possibly fewer than Count), or -1.
+// The number of bytes read (possibly fewer than Count; 0 at the end), or -1.
+// Files are written only whole, through SafeReplace (safe_replace.h).
 int FileRead(THandle Handle, void* Buffer, unsigned Count);
-int FileWrite(THandle Handle, const void* Buffer, unsigned Count);
 void FileClose(THandle Handle);
 // True when a file, not a folder, exists at the path (links are followed).
 bool FileExists(const UnicodeString& FileName);

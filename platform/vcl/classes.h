@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dfm_parser.h"
-#include "system.h"
+#include "exception.h"
 
 class TObject {
 public:

@@ -50,6 +50,10 @@ public:
     // A caption, or the text of a box.
     virtual UnicodeString GetText() const { return text_; }
     virtual void SetText(const UnicodeString& text);
+    // What a label or a button shows (a box's text is its own, see TEdit).
+    UnicodeString GetCaption() const { return text_; }
+    void SetCaption(const UnicodeString& text) { SetText(text); }
+    using CaptionProperty = Property<TControl, UnicodeString, &TControl::GetCaption, &TControl::SetCaption>;
 
     bool SetProperty(const std::string& name, const DfmValue& value) override;
 
@@ -96,9 +100,7 @@ private:
 class TLabel : public TControl {
 public:
     using TControl::TControl;
-    void SetCaption(const UnicodeString& text) { SetText(text); }
-    UnicodeString GetCaption() const { return text_; }
-    Property<TLabel, UnicodeString, &TLabel::GetCaption, &TLabel::SetCaption> Caption{this};
+    CaptionProperty Caption{this};
     bool AutoSize = true;
     // The box this label names; the backend uses it for the box's accessible name.
     TWinControl* FocusControl = nullptr;
@@ -124,9 +126,7 @@ public:
 class TButton : public TWinControl {
 public:
     using TWinControl::TWinControl;
-    void SetCaption(const UnicodeString& text) { SetText(text); }
-    UnicodeString GetCaption() const { return text_; }
-    Property<TButton, UnicodeString, &TButton::GetCaption, &TButton::SetCaption> Caption{this};
+    CaptionProperty Caption{this};
     TNotifyEvent OnClick;
 
     // What a user's click does: runs OnClick as an event (see DispatchEvent).

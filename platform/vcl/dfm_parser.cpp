@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "system.h"
+#include "exception.h"
 
 namespace {
 

@@ -20,9 +20,7 @@ public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
-    void SetCaption(const UnicodeString& text) { SetText(text); }
-    UnicodeString GetCaption() const { return text_; }
-    Property<TForm, UnicodeString, &TForm::GetCaption, &TForm::SetCaption> Caption{this};
+    CaptionProperty Caption{this};
 
     TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;
     TPosition Position = TPosition::poDefaultPosOnly;

@@ -2,15 +2,14 @@
 # Checks the Windows program as it is shipped: the right kind of PE file, a
 # GUI program, its built-in data present, and no DLL that Windows does not
 # bring itself (a mingw runtime DLL would be missing on the user's machine),
-# and the version it says it is (default: this tree's).
-#   tests/e2e/check_pe.sh build/win32/Sorvanta.exe          (PE32, i386: the release)
-#   tests/e2e/check_pe.sh build/win64/Sorvanta.exe x86-64   (PE32+, the one Wine runs here)
-#   tests/e2e/check_pe.sh dist/.../Sorvanta.exe i386 1.01
+# and the version it says it is.
+#   tests/e2e/check_pe.sh PROGRAM.exe i386 VERSION     (PE32, i386: the release)
+#   tests/e2e/check_pe.sh PROGRAM.exe x86-64 VERSION   (PE32+, the one Wine runs here)
 set -euo pipefail
 
-exe=${1:?usage: check_pe.sh PROGRAM.exe [i386|x86-64]}
-machine=${2:-i386}
-version=${3:-$(source "$(dirname "$0")/../../scripts/lib.sh" && sorvanta_version)}
+exe=${1:?usage: check_pe.sh PROGRAM.exe i386|x86-64 VERSION}
+machine=${2:?usage: check_pe.sh PROGRAM.exe i386|x86-64 VERSION}
+version=${3:?usage: check_pe.sh PROGRAM.exe i386|x86-64 VERSION}
 case $machine in
   i386)   prefix=i686-w64-mingw32;   format=pei-i386;   magic='010b	(PE32)' ;;
   x86-64) prefix=x86_64-w64-mingw32; format=pei-x86-64; magic='020b	(PE32+)' ;;

@@ -18,6 +18,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from form_layout import expected_layout  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 
 FOCUS_TIMEOUT = 5.0   # seconds for the focus to come to rest
@@ -29,24 +30,9 @@ if not VERSION:
                      "(ctest -R e2e_), which gives them the version the program was built as")
 EXPECTED_WINDOW = {"title": f"Sorvanta - {VERSION}", "client_size": (571, 279), "position": (550, 312)}
 
-# kind, text, left, top, and the size where the window fixes it (labels size to their text).
-EXPECTED_LAYOUT = [
-    ("label", "Input:", 16, 51, None),
-    ("label", "Output:", 8, 91, None),
-    ("label", "Notice : This tool is provided to helps you to convert your Zelda ST save so  it will be", 16, 136, None),
-    ("label", " compatible with new kernel 2.0 RC9 or better.", 52, 155, None),
-    ("label", "How to use :", 16, 184, None),
-    ("label", "1. press open and choose your zelda ST USA save", 16, 203, None),
-    ("label", "2. press chang to convert your save", 16, 222, None),
-    ("label", "3. use the converted save under k2.0 RC9 or better (don't forget to rename it correctly)", 16, 241,
-     None),
-    ("label", "4.compatible another flashcart", 16, 260, None),
-    ("box", "", 52, 48, (397, 21)),
-    ("box", "", 52, 88, (397, 21)),
-    ("button", "Open", 472, 46, (75, 25)),
-    ("button", "Chang", 472, 86, (75, 25)),
-    ("picture", "", 458, 184, (32, 32)),
-]
+# kind, text, left, top, and the size where the window fixes it (labels size to their text),
+# as the form description gives them.
+EXPECTED_LAYOUT = expected_layout()
 
 
 def check_layout(controls, client_size=None, scale=1):

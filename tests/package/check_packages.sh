@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the three release packages that scripts/package made, of the
-# version that this tree's CMakeLists.txt gives:
-#   tests/package/check_packages.sh [DIST]        (default: dist)
+# version the build was made as (CTest gives it):
+#   tests/package/check_packages.sh DIST VERSION
 # the .deb (lintian, its Depends, its files), the .tar.gz (the same files),
 # the Windows .zip (exactly the program, the README and the licence; the
 # program a stripped PE32 GUI file that needs no DLL beyond Windows' own),
@@ -9,9 +9,10 @@
 set -euo pipefail
 tests=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$tests/../.." && pwd)
-dist=$(realpath "${1:-$top/dist}")
+dist=$(realpath "${1:?usage: check_packages.sh DIST VERSION}")
+version=${2:?usage: check_packages.sh DIST VERSION}
 source "$top/scripts/lib.sh"
-version=$(sorvanta_version)
+stop_on_error
 
 deb=$dist/sorvanta_${version}_$(dpkg --print-architecture).deb
 tgz=$dist/sorvanta-$version-linux-$(uname -m).tar.gz

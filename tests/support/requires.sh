@@ -24,13 +24,8 @@ while [ $# -gt 0 ]; do
       elif ! (: <"$2") 2>/dev/null; then lack "access to the device $2 ($3)"; fi
       shift 3 ;;
     --i386)
-      probe=$(mktemp "${TMPDIR:-/tmp}/i386-probe.XXXXXX")
-      # A 96-byte ELF for i386 that only exits with 42.
-      printf '\177ELF\1\1\1\0\0\0\0\0\0\0\0\0\2\0\3\0\1\0\0\0\124\200\4\10\64\0\0\0\0\0\0\0\0\0\0\0\64\0\40\0\1\0\0\0\0\0\0\0' >"$probe"
-      printf '\1\0\0\0\0\0\0\0\0\200\4\10\0\200\4\10\140\0\0\0\140\0\0\0\5\0\0\0\0\20\0\0' >>"$probe"
-      printf '\270\1\0\0\0\273\52\0\0\0\315\200' >>"$probe"
-      chmod +x "$probe"; rc=0; "$probe" 2>/dev/null || rc=$?; rm -f "$probe"
-      [ "$rc" -eq 42 ] || lack "a way to run 32-bit x86 programs (the kernel cannot; scripts/test registers qemu-i386)"
+      "$(dirname "$0")/runs_i386" ||
+        lack "a way to run 32-bit x86 programs (the kernel cannot; scripts/test registers qemu-i386)"
       shift ;;
     --) shift; break ;;
     *) echo "requires.sh: unknown check $1" >&2; exit 2 ;;

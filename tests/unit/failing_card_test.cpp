@@ -88,6 +88,30 @@ TEST_P(FailingCardTest, OnlyACopyReadBackRightIsOk) {
     EXPECT_EQ(ReadBytes(folder + "/GAME.SAV.chang"), ConvertedBytes(input));
 }
 
+// A worn card that gives back less of the save than its length: what was read is
+// no whole save, so it is never converted, and Chang has nothing to write.
+TEST(WornCardTest, ASaveReadShortIsAReadErrorNeverZeros) {
+    if (const std::string missing = SORVANTA_FAULTY_CARD_MISSING; !missing.empty()) FAIL() << missing;
+    if (const std::string missing = FuseMissing(); !missing.empty()) FAIL() << missing;
+    TempDir dir;
+    const std::string folder = dir / "folder", card = dir / "card";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(card.c_str(), 0755), 0);
+    // The save is whole on the card; its reads end after 512 KiB, well before the marker bytes.
+    WriteBytes(folder + "/GAME.SAV", SaveBytes(ImageSize));
+    FuseMount driver;
+    ASSERT_EQ(driver.Start({SORVANTA_FAULTY_CARD, "ends=512", folder, card, "direct", "-f", "-s"}, card), "");
+    ConversionState state;
+    ScriptedView view;
+    EXPECT_EQ(view.Open(state, card + "/GAME.SAV"),
+              Events{"error: Cannot read \"" + card + "/GAME.SAV\": the read ended before the end of the file: the "
+                     "card or disk may be failing"});
+    EXPECT_EQ(state.ConvertReady, 0) << "nothing half-read may be written";
+    EXPECT_EQ(view.Chang(state, {true}), Events{});
+    driver.Stop();
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"card", "folder", "folder/GAME.SAV"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, FailingCardTest,
                          testing::Values(Card{"GoodCached", "none", "cached", true},
                                          Card{"GoodDirect", "none", "direct", true},

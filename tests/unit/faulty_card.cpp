@@ -4,8 +4,10 @@
 //   flip      one byte of what is written is stored changed (a worn card)
 //   keep=N    only the first N KiB of a file are kept, zeros after (a fake-capacity card)
 //   eio       reads fail with EIO (a card that can no longer be read)
+//   ends=N    reads of the files that were on the card before (the save) end after
+//             N KiB, while the file keeps its length (a worn card that gives back less)
 //   none      nothing: a good card
-// Files that were on the card before (the save) read and write as they are.
+// Otherwise the files that were on the card before read and write as they are.
 //
 //   sorvanta_faulty_card MODE FOLDER MOUNTPOINT [cached|direct] [FUSE options...]
 //
@@ -15,6 +17,7 @@
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +33,10 @@
 
 namespace {
 
-enum class Mode { None, Flip, Keep, Eio };
+enum class Mode { None, Flip, Keep, Eio, Ends };
 
 Mode mode = Mode::None;
-off_t keepBytes = 0;
+off_t keepBytes = 0;  // keep=N and ends=N, in bytes
 bool directIo = false;
 std::string folder;
 // The descriptors of files made through the card since it was mounted.
@@ -98,6 +101,10 @@ int Create(const char* path, mode_t m, fuse_file_info* fi) {
 
 int Read(const char*, char* buf, size_t size, off_t off, fuse_file_info* fi) {
     if (mode == Mode::Eio && Faulty(fi)) return -EIO;
+    if (mode == Mode::Ends && !Faulty(fi)) {
+        if (off >= keepBytes) return 0;
+        size = std::min(size, static_cast<size_t>(keepBytes - off));
+    }
     return static_cast<int>(Errno(static_cast<int>(pread(static_cast<int>(fi->fh), buf, size, off))));
 }
 
@@ -158,7 +165,7 @@ int UTimens(const char* path, const struct timespec tv[2], fuse_file_info* fi) {
 int StatFs(const char* path, struct statvfs* st) { return Errno(statvfs(Real(path).c_str(), st)); }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "%s\nusage: sorvanta_faulty_card none|flip|keep=KIB|eio FOLDER MOUNTPOINT [cached|direct] "
+    std::fprintf(stderr, "%s\nusage: sorvanta_faulty_card none|flip|keep=KIB|ends=KIB|eio FOLDER MOUNTPOINT [cached|direct] "
                          "[FUSE options]\n", why);
     return 2;
 }
@@ -171,8 +178,8 @@ int main(int argc, char** argv) {
     if (how == "none") mode = Mode::None;
     else if (how == "flip") mode = Mode::Flip;
     else if (how == "eio") mode = Mode::Eio;
-    else if (how.rfind("keep=", 0) == 0 && std::atol(how.c_str() + 5) > 0) {
-        mode = Mode::Keep;
+    else if ((how.rfind("keep=", 0) == 0 || how.rfind("ends=", 0) == 0) && std::atol(how.c_str() + 5) > 0) {
+        mode = how[0] == 'k' ? Mode::Keep : Mode::Ends;
         keepBytes = static_cast<off_t>(std::atol(how.c_str() + 5)) * 1024;
     } else {
         return Usage(("unknown mode " + how).c_str());

@@ -1,6 +1,7 @@
 // The main window built from its stored description, on the display-less backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -74,56 +75,50 @@ TEST(MainWindowTest, BoxesStartEmptyAndChangDoesNothing) {
     });
 }
 
-struct ControlRow {
-    const char* name;
-    TControl* (*get)();
-    int left, top, width, height;
-    const char16_t* text;
-    int tabOrder;  // -1: not in the tab order
-};
-
-const ControlRow kControls[] = {
-    {"Label1", []() -> TControl* { return Form1->Label1; }, 16, 51, 30, 13, u"Input:", -1},
-    {"Label2", []() -> TControl* { return Form1->Label2; }, 8, 91, 38, 13, u"Output:", -1},
-    {"Label3", []() -> TControl* { return Form1->Label3; }, 16, 136, 403, 13,
-     u"Notice : This tool is provided to helps you to convert your Zelda ST save so  it will be", -1},
-    {"Label4", []() -> TControl* { return Form1->Label4; }, 52, 155, 224, 13,
-     u" compatible with new kernel 2.0 RC9 or better.", -1},
-    {"Label5", []() -> TControl* { return Form1->Label5; }, 16, 184, 61, 13, u"How to use :", -1},
-    {"Label6", []() -> TControl* { return Form1->Label6; }, 16, 203, 241, 13,
-     u"1. press open and choose your zelda ST USA save", -1},
-    {"Label7", []() -> TControl* { return Form1->Label7; }, 16, 222, 175, 13, u"2. press chang to convert your save", -1},
-    {"Label8", []() -> TControl* { return Form1->Label8; }, 16, 241, 425, 13,
-     u"3. use the converted save under k2.0 RC9 or better (don't forget to rename it correctly)", -1},
-    {"Image1", []() -> TControl* { return Form1->Image1; }, 458, 184, 32, 32, u"", -1},
-    {"Label9", []() -> TControl* { return Form1->Label9; }, 16, 260, 147, 13, u"4.compatible another flashcart", -1},
-    {"Edit1", []() -> TControl* { return Form1->Edit1; }, 52, 48, 397, 21, u"", 0},
-    {"Edit2", []() -> TControl* { return Form1->Edit2; }, 52, 88, 397, 21, u"", 1},
-    {"Open", []() -> TControl* { return Form1->Open; }, 472, 46, 75, 25, u"Open", 2},
-    {"Chang", []() -> TControl* { return Form1->Chang; }, 472, 86, 75, 25, u"Chang", 3},
-};
-
-TEST(MainWindowTest, ControlsStandWhereTheLayoutPutsThem) {
+// What a person reads and uses, in the order they meet it: the labels' words
+// from the top, the boxes each named by its label, the buttons, the tab order;
+// and a window that holds every control whole, none over another. (Where each
+// control stands on the screen is checked end to end, against the form description.)
+TEST(MainWindowTest, ReadsAndTabsAsDesigned) {
     InFreshProgram([] {
-        for (const ControlRow& row : kControls) {
-            SCOPED_TRACE(row.name);
-            TControl* c = row.get();
-            ASSERT_NE(c, nullptr);
-            EXPECT_EQ(c->Name, FromUtf8(row.name));
-            EXPECT_EQ(c->GetParent(), Form1);
-            EXPECT_EQ((std::vector<int>{c->Left, c->Top, c->Width, c->Height}),
-                      (std::vector<int>{row.left, row.top, row.width, row.height}));
-            // Boxes included: they start empty.
-            EXPECT_EQ(c->GetText(), UnicodeString(row.text));
-            if (auto* w = dynamic_cast<TWinControl*>(c)) {
-                EXPECT_EQ(w->GetTabOrder(), row.tabOrder);
-            }
-        }
-        EXPECT_EQ(Form1->TabList(),
-                  (std::vector<TWinControl*>{Form1->Edit1, Form1->Edit2, Form1->Open, Form1->Chang}));
+        std::vector<TLabel*> labels;
+        for (TControl* c : Form1->Controls())
+            if (auto* label = dynamic_cast<TLabel*>(c)) labels.push_back(label);
+        std::sort(labels.begin(), labels.end(),
+                  [](TLabel* a, TLabel* b) { return std::tie(a->Top, a->Left) < std::tie(b->Top, b->Left); });
+        std::vector<UnicodeString> words;
+        for (TLabel* label : labels) words.push_back(label->GetText());
+        EXPECT_EQ(words, (std::vector<UnicodeString>{
+                             u"Input:", u"Output:",
+                             u"Notice : This tool is provided to helps you to convert your Zelda ST save so  it will be",
+                             u" compatible with new kernel 2.0 RC9 or better.", u"How to use :",
+                             u"1. press open and choose your zelda ST USA save", u"2. press chang to convert your save",
+                             u"3. use the converted save under k2.0 RC9 or better (don't forget to rename it correctly)",
+                             u"4.compatible another flashcart"}));
         EXPECT_EQ(Form1->Label1->FocusControl, Form1->Edit1);
         EXPECT_EQ(Form1->Label2->FocusControl, Form1->Edit2);
+        EXPECT_EQ(Form1->Open->GetText(), UnicodeString(u"Open"));
+        EXPECT_EQ(Form1->Chang->GetText(), UnicodeString(u"Chang"));
+        EXPECT_EQ(Form1->TabList(),
+                  (std::vector<TWinControl*>{Form1->Edit1, Form1->Edit2, Form1->Open, Form1->Chang}));
         EXPECT_NE(Form1->OpenDialog1, nullptr);
+
+        const std::vector<TControl*> controls = Form1->Controls();
+        EXPECT_EQ(controls.size(), 14u);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const TControl* a = controls[i];
+            SCOPED_TRACE(ToUtf8(a->Name));
+            EXPECT_EQ(a->GetParent(), Form1);
+            EXPECT_TRUE(a->Left >= 0 && a->Top >= 0 && a->Left + a->Width <= Form1->ClientWidth &&
+                        a->Top + a->Height <= Form1->ClientHeight)
+                << "reaches out of the window";
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                const TControl* b = controls[j];
+                EXPECT_FALSE(a->Left < b->Left + b->Width && b->Left < a->Left + a->Width &&
+                             a->Top < b->Top + b->Height && b->Top < a->Top + a->Height)
+                    << "overlaps " << ToUtf8(b->Name);
+            }
+        }
     });
 }
 

@@ -3,6 +3,7 @@
 // beside the save, and a read-only output is refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,7 +117,7 @@ TEST_F(ReadSideTest, ReadErrorFromTheSystemIsTold) {
     const std::string path = dir / "game.sav";
     WriteBytes(path, SaveBytes(ImageSize));
     SetFaultHook([](FileStep step) { return step == FileStep::Read ? EIO : 0; });
-    EXPECT_EQ(Open(path), (Events{"error: Cannot read \"" + path + "\": Input/output error"}));
+    EXPECT_EQ(Open(path), (Events{"error: Cannot read \"" + path + "\": " + std::strerror(EIO)}));
     EXPECT_EQ(state.ConvertReady, 0);
 }
 
@@ -141,7 +142,7 @@ TEST_F(ReadSideTest, InputIsClosedBeforeAnyMessage) {
     // A read error's message too.
     const std::string path = dir / "other.bin";
     SetFaultHook([](FileStep step) { return step == FileStep::Read ? EIO : 0; });
-    EXPECT_EQ(Open(path), (Events{"error: Cannot read \"" + path + "\": Input/output error"}));
+    EXPECT_EQ(Open(path), (Events{"error: Cannot read \"" + path + "\": " + std::strerror(EIO)}));
 }
 
 // Chang's output side, run from a current folder that is not the save's.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <cstring>
 #include <unistd.h>
 
 #include "platform/rtl/file_routines.h"
@@ -75,7 +76,7 @@ TEST(FileRoutinesTest, OpenReadSeekAndExists) {
     unsigned char buf[8] = {};
     EXPECT_EQ(FileRead(h, buf, sizeof buf), 4);
     EXPECT_EQ(buf[0], 2);
-    EXPECT_EQ(FileWrite(h, buf, 1), -1) << "opened for reading only";
+    EXPECT_EQ(write(static_cast<int>(h), buf, 1), -1) << "opened for reading only";
     FileClose(h);
 
     EXPECT_EQ(FileOpen(FromUtf8(dir / "d"), fmOpenRead), InvalidHandle);
@@ -86,17 +87,6 @@ TEST(FileRoutinesTest, OpenReadSeekAndExists) {
     EXPECT_TRUE(FileExists(FromUtf8(dir / "f")));
     EXPECT_FALSE(FileExists(FromUtf8(dir / "d")));
     EXPECT_FALSE(FileExists(FromUtf8(dir / "none")));
-}
-
-TEST(FileRoutinesTest, CreateEmptiesAnExistingFile) {
-    TempDir dir;
-    WriteBytes(dir / "f", {1, 2, 3});
-    const THandle h = FileCreate(FromUtf8(dir / "f"));
-    ASSERT_NE(h, InvalidHandle);
-    EXPECT_EQ(FileWrite(h, "ab", 2), 2);
-    FileClose(h);
-    EXPECT_EQ(ReadBytes(dir / "f"), (Bytes{'a', 'b'}));
-    EXPECT_EQ(FileCreate(FromUtf8(dir / "missing/f")), InvalidHandle);
 }
 
 // A bare Output name is taken from the folder of the save, never from the current folder.
@@ -178,10 +168,11 @@ TEST(FilePathTest, ANameStaysRelativeWhenTheCurrentFolderIsGone) {
     EXPECT_EQ(ExpandedIn(dir / "gone", nullptr, "./game.sav", true), "./game.sav");
 }
 
-TEST(FileRoutinesTest, DiskFullAndQuotaHaveTheirOwnWords) {
+// Our own words where the system's would puzzle a user ("No space left on device"
+// for a full card); every other code keeps the system's words, a quota's among them.
+TEST(FileRoutinesTest, ADiskFullHasOurWordsTheRestTheSystems) {
     EXPECT_EQ(ToUtf8(SysErrorMessage(ENOSPC)), "The disk is full");
-    EXPECT_EQ(ToUtf8(SysErrorMessage(EDQUOT)), "Disk quota exceeded");
-    EXPECT_EQ(ToUtf8(SysErrorMessage(EIO)), "Input/output error");
+    for (const int code : {EDQUOT, EIO, EACCES}) EXPECT_EQ(ToUtf8(SysErrorMessage(code)), std::strerror(code)) << code;
 }
 
 }  // namespace

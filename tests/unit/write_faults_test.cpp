@@ -100,6 +100,7 @@ std::string ExpandReason(std::string reason) {
         {"{EEXIST}", std::strerror(EEXIST)},
         {"{EDQUOT}", std::strerror(EDQUOT)},
         {"{EINTR}", std::strerror(EINTR)},
+        {"{EINVAL}", std::strerror(EINVAL)},
     };
     for (const auto& [key, value] : words)
         for (auto at = reason.find(key); at != std::string::npos; at = reason.find(key, at + value.size()))
@@ -188,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"Flush", {{S::Flush, EIO}}, Old, "{EIO} (flushing to disk)"},
         FaultRow{"FlushEINTRIsRetried", {{S::Flush, EINTR}}, New, ""},
 
+        // Without the cache dropped the read-back would check nothing: what failed is said, not a bad card.
+        FaultRow{"DropCache", {{S::DropCache, EINVAL}}, Old,
+                 "{EINVAL} (dropping the system's cached copy before reading it back)"},
         FaultRow{"ReadBack", {{S::ReadBack, EIO}}, Old, "{BadCopy}"},
         FaultRow{"ReadBackLaterChunk", {{S::ReadBack, EIO, 3}}, Old, "{BadCopy}"},
         FaultRow{"ReadBackEINTRIsRetried", {{S::ReadBack, EINTR, 1, 2}}, New, ""},

@@ -3,4 +3,4 @@
 #include "../fault_seam.h"
 
 // 0, or the errno the step is to fail with.
-int FaultAt(FileStep step);
+inline int FaultAt(FileStep step) { return FaultCode(step); }

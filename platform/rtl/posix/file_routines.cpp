@@ -1,6 +1,7 @@
 #include "../file_routines.h"
 
 #include "fault_point.h"
+#include "path_parts.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -49,11 +50,6 @@ THandle FileOpen(const UnicodeString& FileName, unsigned Mode) {
     return fd;
 }
 
-THandle FileCreate(const UnicodeString& FileName) {
-    const int fd = open(ToUtf8(FileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    return fd < 0 ? Fail(errno) : fd;
-}
-
 std::int64_t FileSeek(THandle Handle, std::int64_t Offset, int Origin) {
     static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (Origin < 0 || Origin > 2) return Fail(EINVAL);
@@ -68,12 +64,6 @@ int FileRead(THandle Handle, void* Buffer, unsigned Count) {
     return n < 0 ? static_cast<int>(Fail(errno)) : static_cast<int>(n);
 }
 
-int FileWrite(THandle Handle, const void* Buffer, unsigned Count) {
-    ssize_t n;
-    do n = write(static_cast<int>(Handle), Buffer, Count); while (n < 0 && errno == EINTR);
-    return n < 0 ? static_cast<int>(Fail(errno)) : static_cast<int>(n);
-}
-
 void FileClose(THandle Handle) {
     if (Handle != InvalidHandle) close(static_cast<int>(Handle));
 }
@@ -84,8 +74,7 @@ bool FileExists(const UnicodeString& FileName) {
 }
 
 UnicodeString ExtractFilePath(const UnicodeString& FileName) {
-    const auto slash = FileName.str().rfind(u'/');
-    return slash == std::u16string::npos ? UnicodeString() : UnicodeString(FileName.str().substr(0, slash + 1));
+    return UnicodeString(FileName.str().substr(0, NameStart<char16_t>(FileName.str())));
 }
 
 UnicodeString ExpandFileNameFrom(const UnicodeString& FileName, const UnicodeString& Folder) {

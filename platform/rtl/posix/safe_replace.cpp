@@ -13,6 +13,7 @@
 
 #include "../file_routines.h"
 #include "fault_point.h"
+#include "path_parts.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ enum class Step {
     KeepAttributes,  // the access list and extended attributes
     Write,
     Flush,
+    DropCache,
     Close,
     Replace,
     SyncFolder,
@@ -45,6 +47,7 @@ const char* StepName(Step step) {
     case Step::KeepAttributes: return "keeping the file's owner and access";
     case Step::Write: return "writing";
     case Step::Flush: return "flushing to disk";
+    case Step::DropCache: return "dropping the system's cached copy before reading it back";
     case Step::Close: return "closing";
     case Step::Replace: return "replacing the file";
     case Step::SyncFolder: return "syncing the folder";
@@ -69,16 +72,13 @@ UnicodeString Reason(int code, Step step) {
     return InStep(words, StepName(step));
 }
 
+// The folder a path is in, as a path of its own ("." for a bare name).
 std::string DirName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const std::size_t name = NameStart<char>(path);
+    return name == 0 ? "." : name == 1 ? "/" : path.substr(0, name - 1);
 }
 
-std::string BaseName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string BaseName(const std::string& path) { return path.substr(NameStart<char>(path)); }
 
 // At most `limit` bytes of the name, never ending inside a UTF-8 sequence: FAT
 // and exFAT refuse a name that is not valid UTF-8.
@@ -258,14 +258,19 @@ int Flush(int fd, FileStep step) {
     }
 }
 
-// Whether the file holds exactly `data`, read from the device rather than from
-// the pages the write just filled: after the fsync they are clean, and the
-// kernel drops clean pages when asked, so the reads below go to the device
-// (what a card keeps in a cache of its own is out of any program's reach).
+// After the fsync the pages the write filled are clean, and the kernel drops
+// clean pages when asked, so that the read-back below goes to the device (what
+// a card keeps in a cache of its own is out of any program's reach). When it
+// cannot, a read-back would only see the cache: that is no check, and we say so.
+int DropCache(int fd) {
+    if (const int code = FaultAt(FileStep::DropCache)) return code;
+    return posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+// Whether the file holds exactly `data`, read from the device (see DropCache).
 // Returns 0 with `same` set, or the errno of a read that failed.
 int ReadBack(int fd, const unsigned char* data, std::size_t size, bool& same) {
     same = false;
-    if (const int code = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED)) return code;
     std::vector<unsigned char> buffer(256 * 1024);
     std::size_t at = 0;
     for (;;) {
@@ -340,6 +345,7 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
     if (const int code = WriteAll(fd, static_cast<const unsigned char*>(Data), Size))
         return closeAndAbandon(code, Step::Write);
     if (const int code = Flush(fd, FileStep::Flush)) return closeAndAbandon(code, Step::Flush);
+    if (const int code = DropCache(fd)) return closeAndAbandon(code, Step::DropCache);
     // A copy the card does not give back as written never takes the old file's place.
     bool same = false;
     if (ReadBack(fd, static_cast<const unsigned char*>(Data), Size, same) != 0 || !same) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "imports.h"
+#include "path_parts.h"
 
 namespace {
 
@@ -45,12 +46,10 @@ void FileClose(THandle Handle) {
 // before it replaces a file; the page itself sees none of the user's files.
 bool FileExists(const UnicodeString&) { return false; }
 
-// A name on a page has no folder: the browser gives a picked file's name only.
-// '/' is the one delimiter a page knows (as in a URL), so a typed folder stays
-// part of the name until the save takes its last part.
+// A name on a page has no folder: the browser gives a picked file's name only,
+// and a typed folder is dropped when the save takes the name (path_parts.h).
 UnicodeString ExtractFilePath(const UnicodeString& FileName) {
-    const auto slash = FileName.str().rfind(u'/');
-    return slash == std::u16string::npos ? UnicodeString() : UnicodeString(FileName.str().substr(0, slash + 1));
+    return UnicodeString(FileName.str().substr(0, NameStart(FileName.str())));
 }
 
 // Nothing to resolve against: the save dialog or the downloads folder is where

@@ -7,15 +7,12 @@
 
 #include "../safe_replace_text.h"
 #include "imports.h"
+#include "path_parts.h"
 
 namespace {
 
 // The browser takes a name, not a path: the last part of what was typed.
-UnicodeString LastPart(const UnicodeString& path) {
-    const std::u16string& s = path.str();
-    const auto delimiter = s.find_last_of(u"/\\");
-    return delimiter == std::u16string::npos ? path : UnicodeString(s.substr(delimiter + 1));
-}
+UnicodeString LastPart(const UnicodeString& path) { return UnicodeString(path.str().substr(NameStart(path.str()))); }
 
 UnicodeString BrowserReason() {
     std::u16string reason(static_cast<std::size_t>(sorvanta_reason_length()), u'\0');

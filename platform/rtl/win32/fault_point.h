@@ -3,4 +3,4 @@
 #include "../fault_seam.h"
 
 // 0, or the Win32 error code the step is to fail with.
-unsigned long FaultAt(FileStep step);
+inline unsigned long FaultAt(FileStep step) { return static_cast<unsigned long>(FaultCode(step)); }

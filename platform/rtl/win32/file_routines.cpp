@@ -78,13 +78,6 @@ THandle FileOpen(const UnicodeString& FileName, unsigned Mode) {
     return reinterpret_cast<THandle>(h);
 }
 
-THandle FileCreate(const UnicodeString& FileName) {
-    const std::wstring path = win32_path::ForApi(FileName);
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    return h == INVALID_HANDLE_VALUE ? Fail(GetLastError()) : reinterpret_cast<THandle>(h);
-}
-
 std::int64_t FileSeek(THandle Handle, std::int64_t Offset, int Origin) {
     static constexpr DWORD method[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
     if (Origin < 0 || Origin > 2) return Fail(ERROR_INVALID_PARAMETER);
@@ -102,13 +95,6 @@ int FileRead(THandle Handle, void* Buffer, unsigned Count) {
         if (code == ERROR_BROKEN_PIPE) return 0;  // the writer is gone: the end
         return static_cast<int>(Fail(code));
     }
-    return static_cast<int>(n);
-}
-
-int FileWrite(THandle Handle, const void* Buffer, unsigned Count) {
-    DWORD n = 0;
-    if (!WriteFile(AsHandle(Handle), Buffer, Count > INT_MAX ? INT_MAX : Count, &n, nullptr))
-        return static_cast<int>(Fail(GetLastError()));
     return static_cast<int>(n);
 }
 

@@ -1,4 +1,4 @@
-#include "fault_point.h"
+#include "fault_seam.h"
 
 namespace {
 
@@ -8,4 +8,4 @@ FaultHook hook = nullptr;
 
 void SetFaultHook(FaultHook Hook) { hook = Hook; }
 
-int FaultAt(FileStep step) { return hook ? hook(step) : 0; }
+int FaultCode(FileStep step) { return hook ? hook(step) : 0; }
