@@ -1,6 +1,6 @@
 // The form's top-level window: title, border style, position, icon, font, tab
 // order, and the files dropped on it.
-#include <pango/pangocairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 
@@ -50,14 +50,17 @@ void SetIcon(GtkWindow* window) {
     g_object_unref(icon);
 }
 
+// Asked of fontconfig by name, as Pango finds its fonts: listing every family
+// through Pango would make an object for each before the window is up.
 bool FamilyInstalled(const std::string& family) {
-    PangoFontFamily** families = nullptr;
-    int count = 0;
-    pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &count);
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i)
-        found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), family.c_str()) == 0;
-    g_free(families);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, wanted);
+    const bool found = fonts && fonts->nfont > 0;
+    if (fonts) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(pattern);
     return found;
 }
 
