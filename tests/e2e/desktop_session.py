@@ -2,7 +2,7 @@
 """A private desktop for the end-to-end tests (the GTK program, and Wine).
 
 Starts Xvfb on a free display, a private D-Bus session bus, the accessibility
-bus and metacity, runs a command inside, then takes everything down again. Works
+bus and metacity (see screen_size and window_manager_wanted), runs a command inside, then takes everything down again. Works
 as root, with no display and no session of its own.
 
     tests/e2e/desktop_session.py -- COMMAND [ARGS...]      (exit status: the command's)
@@ -26,7 +26,21 @@ import tempfile
 import time
 
 # Room for the window at twice its size at its designed place (550, 312).
-SCREEN = "2560x1600x24"
+SCREEN_SIZE = "2560x1600"
+SCREEN = SCREEN_SIZE + "x24"
+
+
+def screen_size():
+    """The screen a session gets, "WxH": SORVANTA_SCREEN where a test asks for a size
+    of its own (tests/e2e/CMakeLists.txt), else SCREEN's."""
+    return os.environ.get("SORVANTA_SCREEN") or SCREEN_SIZE
+
+
+def window_manager_wanted():
+    """SORVANTA_WINDOW_MANAGER=none: no window manager, so that nothing but the
+    programs themselves places their windows."""
+    return os.environ.get("SORVANTA_WINDOW_MANAGER") != "none"
+
 START_TIMEOUT = 20.0   # seconds for each part of the session to come up
 STOP_TIMEOUT = 5.0     # seconds for each part to go after SIGTERM
 
@@ -61,8 +75,8 @@ def read_line(fd, what, timeout=START_TIMEOUT):
 
 
 class DesktopSession:
-    def __init__(self, screen=SCREEN, log=None):
-        self.screen = screen
+    def __init__(self, screen=None, log=None):
+        self.screen = screen or screen_size() + "x24"
         self.log = log if log is not None else subprocess.DEVNULL
         self.children = []     # Popen objects, in start order; each leads its own process group
         self.env = None
@@ -164,7 +178,8 @@ class DesktopSession:
             self._start_x()
             self._start_session_bus()
             self._start_accessibility_bus()
-            self._start_window_manager()
+            if window_manager_wanted():
+                self._start_window_manager()
         except BaseException:
             self.stop()
             raise

@@ -109,6 +109,18 @@ class Driver:
         "Input", "Output", "Open" or "Chang"."""
         raise NotImplementedError
 
+    def frame_rect(self) -> tuple:
+        """The main window with its frame (left, top, width, height), in the screen's pixels."""
+        raise NotImplementedError
+
+    def screen_size(self) -> tuple:
+        """(width, height) of the screen, in its pixels."""
+        raise NotImplementedError
+
+    def position_factor(self):
+        """Screen pixels to one pixel of a window's position as the program gives it."""
+        return 1
+
     def screenshot(self, path):
         """Saves a PNG of the main window (its frame included) to path."""
         raise NotImplementedError

@@ -10,6 +10,7 @@ Run inside the session, with the system's Python (pyatspi is a Debian package):
     tests/e2e/desktop_session.py -- /usr/bin/python3 my_scenarios.py
 """
 
+import ctypes
 import os
 import re
 import struct
@@ -24,6 +25,7 @@ except ImportError:  # a Python of its own (pyenv ...) does not see Debian's pac
     import pyatspi
 from gi.repository import GLib
 
+from desktop_session import window_manager_wanted
 from driver import Dialog, Driver, WindowInfo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -246,14 +248,24 @@ def _holds(box, text):
     return now == text, repr(now)
 
 
+def _ready(window):
+    """Whether a window is there for a person to use: the window manager has framed,
+    placed, mapped and focused it (it is active). With no window manager a window is
+    on the screen once mapped, and which one has the focus follows the pointer, so
+    being shown is all there is to wait for."""
+    return _has(window, pyatspi.STATE_ACTIVE) or not window_manager_wanted()
+
+
 def _click_at(x, y):
     # No --sync: it waits for ever when the pointer is already there. XTest
     # events are taken in order, so the click lands where the move went.
     _tool("xdotool", "mousemove", str(x), str(y), "click", "1")
 
 
-def _click(accessible):
-    x, y, w, h = _extents(accessible)
+def _click(accessible, factor=1):
+    """A click amid the control; factor: the screen's pixels to one of GDK's (GDK_SCALE),
+    the bus's unit."""
+    x, y, w, h = (v * factor for v in _extents(accessible))
     if w <= 0 or h <= 0:
         raise AssertionError(f"expected {accessible.name!r} to have a place on the screen, found {w}x{h}")
     _click_at(x + w // 2, y + h // 2)
@@ -275,6 +287,36 @@ def _blanked(ppm, rects):
 
 def _x_property(window, name):
     return _tool("xprop", "-id", str(window), name, check=False)
+
+
+class _ClientMessage(ctypes.Structure):
+    """Xlib's XClientMessageEvent, padded to the size of an XEvent."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def _ask_to_close(window):
+    """What a window manager's Close sends the window: WM_DELETE_WINDOW. With no window
+    manager in the session, nobody else would."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("expected to reach the display to close the window, found none")
+    try:
+        event = _ClientMessage(type=33, window=window, format=32,   # ClientMessage
+                               message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", False))
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", False)
+        if not x11.XSendEvent(display, window, False, 0, ctypes.byref(event)):
+            raise AssertionError("expected the close message to go to the window, the display refused it")
+    finally:
+        x11.XCloseDisplay(display)   # sends what is queued
 
 
 def _parent_window(window):
@@ -328,7 +370,7 @@ class GtkDriver(Driver):
         if frame is None:
             return False, "no main window"
         # A message the program shows at once (about its command line) takes the focus.
-        return _has(frame, pyatspi.STATE_ACTIVE) or self._shown_dialog() is not None, f"{frame.name!r}, not active"
+        return _ready(frame) or self._shown_dialog() is not None, f"{frame.name!r}, not active"
 
     def stop(self):
         closed = self._close()
@@ -346,8 +388,11 @@ class GtkDriver(Driver):
             try:
                 if self.dialog(timeout=0) is not None:
                     break
-                _tool("xdotool", "windowactivate", "--sync", str(self._main_window()), check=False)
-                _key("alt+F4")
+                if window_manager_wanted():
+                    _tool("xdotool", "windowactivate", "--sync", str(self._main_window()), check=False)
+                    _key("alt+F4")
+                else:
+                    _ask_to_close(self._main_window())
                 self.process.wait(timeout=3)
                 return True
             except (AssertionError, subprocess.TimeoutExpired):
@@ -432,6 +477,18 @@ class GtkDriver(Driver):
             has_maximize="_NET_WM_ACTION_MAXIMIZE_HORZ" in actions or "_NET_WM_ACTION_MAXIMIZE_VERT" in actions,
         )
 
+    def frame_rect(self):
+        info = _tool("xwininfo", "-id", str(self._frame_window(self._main_window())))
+        return tuple(int(re.search(label + r":\s+(-?\d+)", info).group(1))
+                     for label in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def screen_size(self):
+        info = _tool("xwininfo", "-root")
+        return tuple(int(re.search(label + r":\s+(\d+)", info).group(1)) for label in ("Width", "Height"))
+
+    def position_factor(self):
+        return int(self.SCALES[self.scale].get("GDK_SCALE", 1))
+
     def screenshot(self, path):
         frame = self._frame_window(self._main_window())
         info = _tool("xwininfo", "-id", str(frame))
@@ -472,11 +529,11 @@ class GtkDriver(Driver):
         target = self._control((pyatspi.ROLE_PUSH_BUTTON,), button)
         if not _has(target, pyatspi.STATE_SENSITIVE):
             raise AssertionError(f"expected button {button!r} to be enabled, found it disabled")
-        _click(target)
+        _click(target, self.position_factor())
 
     def set_text(self, box, text):
         target = self._control(BOX_ROLES, box)
-        _click(target)
+        _click(target, self.position_factor())
         wait_until(f"box {box!r} focused", lambda: (_has(target, pyatspi.STATE_FOCUSED), "not focused"))
         _type_into(target, text, _holds)
 
@@ -600,7 +657,7 @@ class GtkDriver(Driver):
     def press(self, label):
         window = self._dialog_window("message")
         self._wait_settled(window, "the message box")
-        _click(self._dialog_button(window, label))
+        _click(self._dialog_button(window, label), self.position_factor())
         self._wait_closed(window, "the message box")
 
     @staticmethod
@@ -616,7 +673,7 @@ class GtkDriver(Driver):
                 now = _extents(window)
             except Exception:  # it went while being read
                 return False, "it gone"
-            active = _has(window, pyatspi.STATE_ACTIVE)
+            active = _ready(window)
             steady, last[0] = now == last[0], now
             return active and steady, f"it at {now}, {'active' if active else 'not active'}"
         wait_until(f"{what} focused and at rest", probe)
@@ -685,7 +742,7 @@ class GtkDriver(Driver):
     def cancel_file_dialog(self):
         window = self._dialog_window("file")
         self._wait_settled(window, "the file chooser")
-        _click(self._dialog_button(window, "Cancel"))
+        _click(self._dialog_button(window, "Cancel"), self.position_factor())
         self._wait_closed(window, "the file chooser")
 
     # -- dropping files ------------------------------------------------------------

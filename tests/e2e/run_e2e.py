@@ -18,6 +18,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from desktop_session import SCREEN_SIZE, screen_size  # noqa: E402
 from form_layout import expected_layout  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 
@@ -117,6 +118,18 @@ class Run:
                 return now
             time.sleep(0.05)
 
+    def check_placed(self):
+        """The frame wholly on the screen; along each axis at the designed place where it
+        fits there, else against the screen's far edge (moved in no further than needed)."""
+        x, y, width, height = self.d.frame_rect()
+        screen = self.d.screen_size()
+        designed = [v * self.d.position_factor() for v in EXPECTED_WINDOW["position"]]
+        for axis, at, size, want, room in (("x", x, width, designed[0], screen[0]),
+                                          ("y", y, height, designed[1], screen[1])):
+            expected = want if want + size <= room else max(room - size, 0)
+            self.expect(at == expected, f"frame {(x, y, width, height)} on the screen {screen}: {axis} {at}, "
+                                        f"expected {expected}")
+
     def step(self, op, *args):
         d = self.d
         if op == "window":
@@ -127,6 +140,8 @@ class Run:
             self.expect(not info.resizable, "the window can be resized")
             self.expect(not info.has_minimize and not info.has_maximize,
                         f"minimise {info.has_minimize}, maximise {info.has_maximize}")
+        elif op == "placed":
+            self.check_placed()
         elif op == "layout":
             check_layout(d.layout())
         elif op == "scaled_layout":
@@ -290,6 +305,9 @@ def main():
             if args.only and scenario["name"] != args.only:
                 continue
             if args.driver not in scenario["drivers"] or not getattr(driver, "applies", lambda s: True)(scenario):
+                continue
+            # Each screen size is a run of its own, in a session of that size.
+            if scenario.get("screen", SCREEN_SIZE) != screen_size():
                 continue
             started = time.monotonic()
             times = [] if args.times else None

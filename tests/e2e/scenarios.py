@@ -25,12 +25,17 @@ runs its steps. A step is a tuple:
   ("drop", [files...])             drag the files from a file manager's window onto the main window
   ("boxes_empty",)                 both boxes show nothing
   ("scaled_layout", scale)         at that scale, every control at its scaled place, nothing cut off or overlapping
+  ("placed",)                       the whole window, frame included, on the screen: at its designed
+                                   place where it fits there, else moved just that far in
 Steps that only one driver's program has are that driver's step_<name> methods (web_driver.py).
 A scenario's "drivers" are the programs it applies to ("gtk", "win32", "web"); its "web" narrows
 it to the browser runs it means something in (e.g. {"save": "picker"}: where a save dialog exists).
 File names are relative to the scenario's folder; "/" inside them marks a subfolder.
 A scenario's "args" are the program's command line: text as it is, or ("path", file) for the
 file's full path; its "scale" (1.5, 2) is the screen's scale (GDK's scale or font DPI, Wine's LogPixels).
+Its "screen" ("1024x768") is the size of the screen it runs on; each such size has a CTest test
+of its own (e2e_gtk_1024x768 ...) whose session is that large and has no window manager, so that
+where the window opens is the program's own doing. Without one, scenarios run on the large screen.
 """
 
 from fixtures import IMAGE_SIZE, converted, save
@@ -352,6 +357,29 @@ SCENARIOS = [
         ],
     },
 ]
+
+
+# Screens too small for the window at its designed place (a small laptop's, and 1920 x 1080 at
+# 2x: 960 x 540 of the program's pixels): it opens moved in, all of it on the screen, and its
+# buttons take clicks.
+for _screen, _scale, _layout in (("1024x768", 1, ("layout",)), ("1920x1080", 2, ("scaled_layout", 2))):
+    SCENARIOS.append({
+        "name": f"window in reach on {_screen}" + (f" at {_scale}x" if _scale != 1 else ""),
+        "drivers": DESKTOP,
+        "screen": _screen,
+        "scale": _scale,
+        "files": {"game.sav": GAME},
+        "args": ["game.sav"],
+        "steps": [
+            ("placed",),
+            _layout,
+            ("open_cancel",),
+            ("boxes", "game.sav", "game.sav.chang"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "game.sav.chang", "converted:game.sav"),
+        ],
+    })
 
 
 def _marked(data, first=False, second=False):

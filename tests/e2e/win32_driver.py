@@ -21,6 +21,7 @@ under Wine's 32-bit loader, in a prefix that has Wine's 32-bit half (WoW64).
 import fcntl
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -334,6 +335,15 @@ class Win32Driver(Driver):
         w = self._ask("window")
         return WindowInfo(title=w["title"], client_size=tuple(w["client_size"]), position=tuple(w["position"]),
                           resizable=w["resizable"], has_minimize=w["has_minimize"], has_maximize=w["has_maximize"])
+
+    def frame_rect(self):
+        w = self._ask("window")
+        return (*w["position"], *w["frame_size"])
+
+    def screen_size(self):
+        info = subprocess.run(["xwininfo", "-root"], env=self.session.env, capture_output=True, text=True,
+                              timeout=30, check=True).stdout
+        return tuple(int(re.search(label + r":\s+(\d+)", info).group(1)) for label in ("Width", "Height"))
 
     def controls(self):
         """Every child window of the main window, in z-order: class, name, text,

@@ -30,9 +30,11 @@ lintian --info --pedantic --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 if grep -v 'running with root privileges' "$work/lintian.log"; then fail "lintian: the tags above"; fi
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's Version is $(dpkg-deb -f "$deb" Version), not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libgtk-3-0 libglib2.0-0 libstdc++6; do
+for lib in libc6 libgtk-3-0 libglib2.0-0; do
   grep -q -F ", $lib (>= " <<<", $depends" || fail "Depends has no versioned $lib: $depends"
 done
+# The C++ runtime is linked into the program (platform/vcl/gtk/CMakeLists.txt).
+if grep -q -E '(^|, )libstdc\+\+6' <<<"$depends"; then fail "Depends names libstdc++6, the shared C++ runtime: $depends"; fi
 dpkg-deb -x "$deb" "$work/deb"
 /usr/bin/python3 "$tests/check_install.py" --version "$version" --root "$work/deb" --prefix usr || fail "the .deb's files"
 

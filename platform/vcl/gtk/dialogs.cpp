@@ -1,4 +1,5 @@
 // Message boxes and the desktop's own open-file dialog.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -34,6 +35,24 @@ void SetErrorIcon(GtkMessageDialog* dialog) {
 int RunModal(GtkWidget* dialog) {
     const ModalScope modal;
     return gtk_dialog_run(GTK_DIALOG(dialog));
+}
+
+// The chooser's own size (some 60 characters by 45 lines of its font) is more than
+// a small or a highly scaled screen has room for: kept to the work area of its
+// owner's monitor, frame included, its buttons stay in reach.
+void FitWorkArea(GtkWindow* chooser, GtkWindow* owner) {
+    GdkWindow* ownerWindow = owner ? gtk_widget_get_window(GTK_WIDGET(owner)) : nullptr;
+    if (!ownerWindow) return;
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(ownerWindow), ownerWindow);
+    if (!monitor) return;
+    GdkRectangle area{}, frame{};
+    gdk_monitor_get_workarea(monitor, &area);
+    // The owner's frame stands for the chooser's: the same window manager draws both.
+    gdk_window_get_frame_extents(ownerWindow, &frame);
+    GdkGeometry limits{};
+    limits.max_width = std::max(area.width - (frame.width - gdk_window_get_width(ownerWindow)), 1);
+    limits.max_height = std::max(area.height - (frame.height - gdk_window_get_height(ownerWindow)), 1);
+    gtk_window_set_geometry_hints(chooser, nullptr, &limits, GDK_HINT_MAX_SIZE);
 }
 
 }  // namespace
@@ -85,6 +104,7 @@ bool ExecuteOpenDialog(TOpenDialog& dialog) {
     gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+    FitWorkArea(GTK_WINDOW(chooser), WindowOf(FormOf(&dialog)));
 
     const int response = RunModal(chooser);
     gchar* picked = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))

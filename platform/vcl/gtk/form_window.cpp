@@ -1,6 +1,6 @@
 // The form's top-level window: title, border style, position, icon, font, tab
 // order, and the files dropped on it.
-#include <pango/pangocairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 
@@ -50,14 +50,17 @@ void SetIcon(GtkWindow* window) {
     g_object_unref(icon);
 }
 
+// Asked of fontconfig by name, as Pango finds its fonts: listing every family
+// through Pango would make an object for each before the window is up.
 bool FamilyInstalled(const std::string& family) {
-    PangoFontFamily** families = nullptr;
-    int count = 0;
-    pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &count);
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i)
-        found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), family.c_str()) == 0;
-    g_free(families);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, wanted);
+    const bool found = fonts && fonts->nfont > 0;
+    if (fonts) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(pattern);
     return found;
 }
 
@@ -160,7 +163,37 @@ void GtkFormPeer::SetBounds(int left, int top, int clientWidth, int clientHeight
     gtk_widget_set_size_request(fixed_, width, height);
     gtk_window_set_default_size(Window(), width, height);
     gtk_window_set_position(Window(), GTK_WIN_POS_NONE);
-    if (form_.Position == TPosition::poDesigned) gtk_window_move(Window(), left, top);
+    placing_ = form_.Position == TPosition::poDesigned;
+    if (!placing_) return;
+    // The frame is the window manager's, known once it has framed the window: placed
+    // by the client area now, and looked at again when it is mapped (PlaceFramed).
+    const TPoint at = OnWorkArea({left, top}, width, height, TFrameExtents{});
+    gtk_window_move(Window(), at.X, at.Y);
+}
+
+// In GDK's pixels, as gtk_window_move takes them.
+TPoint GtkFormPeer::OnWorkArea(TPoint corner, int width, int height, const TFrameExtents& frame) const {
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(gtk_widget_get_display(window_), corner.X, corner.Y);
+    if (!monitor) return corner;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return PlaceOnWorkArea(corner, width, height, frame, {area.x, area.y, area.x + area.width, area.y + area.height});
+}
+
+// Mapped, in its frame: where the frame hangs off the work area (a window manager
+// that keeps to the place asked for), the window moves in, once.
+void GtkFormPeer::PlaceFramed() {
+    placing_ = false;
+    GdkWindow* native = gtk_widget_get_window(window_);
+    GdkRectangle outer{};
+    gdk_window_get_frame_extents(native, &outer);
+    int x = 0, y = 0;
+    gdk_window_get_origin(native, &x, &y);
+    const int width = gdk_window_get_width(native), height = gdk_window_get_height(native);
+    const TFrameExtents frame{x - outer.x, y - outer.y, outer.x + outer.width - x - width,
+                              outer.y + outer.height - y - height};
+    const TPoint at = OnWorkArea({outer.x, outer.y}, width, height, frame);
+    if (at.X != outer.x || at.Y != outer.y) gtk_window_move(Window(), at.X, at.Y);
 }
 
 void GtkFormPeer::SetText(const UnicodeString& text) { gtk_window_set_title(Window(), Shown(text).c_str()); }
@@ -203,6 +236,7 @@ void GtkFormPeer::ApplyTabOrder() {
 // after its first drawing, so that what the handler shows comes over it.
 gboolean GtkFormPeer::OnMapped(GtkWidget*, GdkEvent*, gpointer self) {
     auto* peer = static_cast<GtkFormPeer*>(self);
+    if (peer->placing_) peer->PlaceFramed();
     if (peer->showPending_ && !peer->shownIdle_) {
         peer->showPending_ = false;
         peer->shownIdle_ = g_idle_add(OnShownIdle, self);

@@ -9,6 +9,7 @@
 #include "platform/vcl/backend.h"
 #include "platform/vcl/events.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/placement.h"
 
 namespace gtk_backend {
 
@@ -66,6 +67,9 @@ private:
     static gboolean OnDroppedIdle(gpointer self);
     void ApplyBorderStyle();
     void ApplyTabOrder();
+    // The frame's corner on the work area of the monitor there (see PlaceOnWorkArea).
+    TPoint OnWorkArea(TPoint corner, int width, int height, const TFrameExtents& frame) const;
+    void PlaceFramed();
 
     TForm& form_;
     GtkWidget* window_;
@@ -73,6 +77,7 @@ private:
     GtkCssProvider* style_;
     double scale_;
     bool showPending_ = false;
+    bool placing_ = false;  // at its designed place, the frame not yet looked at
     guint shownIdle_ = 0;
     guint droppedIdle_ = 0;
     std::vector<UnicodeString> dropped_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal.h"
+#include "platform/vcl/placement.h"
 
 namespace win32_backend {
 
@@ -107,10 +108,21 @@ void FormWindow::MakeFont() {
 
 // The client area is what the form describes; the frame is whatever this
 // system's caption and borders need around it at this DPI.
+// At its designed place only where all of it is on the work area of the monitor
+// there; else as little away from it as brings it all on.
 void FormWindow::PlaceFrame() {
+    const int width = Scaled(std::max(clientWidth_, 1), dpi_), height = Scaled(std::max(clientHeight_, 1), dpi_);
     const RECT frame = FrameForClient(std::max(clientWidth_, 1), std::max(clientHeight_, 1), style_, exStyle_, dpi_);
     const bool designed = form_.Position == TPosition::poDesigned;
-    SetWindowPos(hwnd_, nullptr, left_, top_, frame.right - frame.left, frame.bottom - frame.top,
+    TPoint at{left_, top_};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (designed && GetMonitorInfoW(MonitorFromPoint(POINT{left_, top_}, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        at = PlaceOnWorkArea(at, width, height, {-frame.left, -frame.top, frame.right - width, frame.bottom - height},
+                             {work.left, work.top, work.right, work.bottom});
+    }
+    SetWindowPos(hwnd_, nullptr, at.X, at.Y, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | (designed ? 0 : SWP_NOMOVE));
 }
 
