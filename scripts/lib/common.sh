@@ -13,6 +13,10 @@ stop_on_error() {
 }
 on_error() {
   local status=$1 command=$2 file=${BASH_SOURCE[1]:-$0} line=${BASH_LINENO[0]:-?}
-  printf '== FAILED: "%s" exited with status %s (%s, line %s)\n' "$command" "$status" "${file#"$here/"}" "$line" >&2
+  # A function of ours that gives up returns after saying what failed: its "return 1" names nothing.
+  case $command in
+    return*) ;;
+    *) printf '== FAILED: "%s" exited with status %s (%s, line %s)\n' "$command" "$status" "${file#"$here/"}" "$line" >&2 ;;
+  esac
   exit "$status"
 }

@@ -10,7 +10,7 @@
 
 #include "platform/vcl/dfm_parser.h"
 #include "platform/vcl/null/null_backend.h"
-#include "platform/vcl/system.h"
+#include "platform/vcl/exception.h"
 #include "ui/Unit1.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "conversion/actions.h"
 #include "platform/rtl/file_routines.h"
 #include "platform/vcl/events.h"
-#include "platform/vcl/system.h"
+#include "platform/vcl/exception.h"
 #include "tests/unit/scripted_view.h"
 
 namespace {
