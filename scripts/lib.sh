@@ -101,16 +101,17 @@ ensure_node() {
 # npm_ci DIR [npm options...]: the modules of DIR as its package-lock.json pins them.
 npm_ci() {
   local dir=$1; shift
-  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error "$@")
+  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error "$@")
 }
 
 # tests/e2e/web/node_modules exactly as package-lock.json pins it (npm ci), made again only
-# when the lock file changes. Playwright drives Debian's chromium: it downloads no browser.
+# when the lock file changes. Playwright drives Debian's chromium and puppeteer-core its firefox-esr:
+# neither downloads a browser.
 ensure_npm_modules() {
   local dir=$here/tests/e2e/web
   ensure_node
   cmp -s "$dir/package-lock.json" "$dir/node_modules/.sorvanta-lock" 2>/dev/null && return 0
-  say "npm ci in tests/e2e/web (playwright-core as package-lock.json pins it; node $(node --version), npm $(npm --version))"
+  say "npm ci in tests/e2e/web (playwright-core and puppeteer-core as package-lock.json pins them; node $(node --version), npm $(npm --version))"
   # Failures are checked by hand as well: a caller may run this where one must not stop it.
   local log status=0
   log=$(mktemp)
@@ -294,6 +295,15 @@ i386_runner() {
 
 # emscripten brings Debian's nodejs with it where no node is installed.
 web_packages=(cmake ninja-build python3 emscripten binaryen)
+# The browsers the page is tested in: Chromium, Firefox, and WebKit (MiniBrowser, on Xvfb).
+browser_packages=(chromium firefox-esr webkit2gtk-driver xvfb)
+
+# How many browser runs go side by side: half the cores, at least one.
+web_jobs() {
+  local cores
+  cores=$(nproc)
+  echo $(( cores > 1 ? cores / 2 : 1 ))
+}
 
 # configure_and_build_web DIR [cmake options...]: DIR/sorvanta-VERSION-web.html
 # and DIR/sorvanta-VERSION-web.zip, with the program itself in DIR/web.

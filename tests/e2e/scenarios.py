@@ -27,7 +27,10 @@ runs its steps. A step is a tuple:
   ("scaled_layout", scale)         at that scale, every control at its scaled place, nothing cut off or overlapping
 Steps that only one driver's program has are that driver's step_<name> methods (web_driver.py).
 A scenario's "drivers" are the programs it applies to ("gtk", "win32", "web"); its "web" narrows
-it to the browser runs it means something in (e.g. {"save": "picker"}: where a save dialog exists).
+it to the browser runs it means something in (e.g. {"save": "picker"}: where a save dialog exists);
+its "skip" names the browser engines ("chromium", "firefox", "webkit") whose driver cannot do one
+of its steps, each with the reason (ENGINE_CANNOT below fills it in from the steps). A browser
+run prints a scenario it does not run as SKIP with the reason, and counts it.
 File names are relative to the scenario's folder; "/" inside them marks a subfolder.
 A scenario's "args" are the program's command line: text as it is, or ("path", file) for the
 file's full path; its "scale" (1.5, 2) is the screen's scale (GDK's scale or font DPI, Wine's LogPixels).
@@ -378,18 +381,21 @@ OPEN_CASES = [
     ("the second marker only, not identified", _marked(NOT_A_SAVE + bytes(IMAGE_SIZE), second=True), "no need"),
 ]
 
+# Each case both ways a browser hands a file to the page: picked through Open, and dropped.
 for _name, _data, _message in OPEN_CASES:
-    SCENARIOS.append({
-        "name": f"open {_name}",
-        "drivers": ("web",),
-        "files": {"in.sav": _data},
-        "steps": [("open", "in.sav")] + ([("read_at_most", IMAGE_SIZE)] if _data else [])
-        + ([("nothing",), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("message", "OK"),
-            ("file", "in.sav.chang", "converted:in.sav"), ("offered", "in.sav.chang")]
-           if _message is None else
-           [("message", _message), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("nothing",),
-            ("offered",), ("absent", "in.sav.chang")]),
-    })
+    for _way in ("open", "drop"):
+        SCENARIOS.append({
+            "name": f"{_way} {_name}",
+            "drivers": ("web",),
+            "files": {"in.sav": _data},
+            "steps": [("open", "in.sav") if _way == "open" else ("drop", ["in.sav"])]
+            + ([("read_at_most", IMAGE_SIZE)] if _data else [])
+            + ([("nothing",), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("message", "OK"),
+                ("file", "in.sav.chang", "converted:in.sav"), ("offered", "in.sav.chang")]
+               if _message is None else
+               [("message", _message), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("nothing",),
+                ("offered",), ("absent", "in.sav.chang")]),
+        })
 
 SCENARIOS += [
     {
@@ -406,6 +412,18 @@ SCENARIOS += [
             ("focused", "Chang"),
             ("key", "shift+tab"),
             ("focused", "Open"),
+            ("boxes_empty",),
+            ("chang",),
+            ("nothing",),
+            ("offered",),
+        ],
+    },
+    {
+        "name": "page: Open from the keyboard",
+        "drivers": ("web",),
+        "files": {},
+        "steps": [
+            ("focus", ["Input", "Output", "Open"]),
             ("key", "enter"),
             ("cancel_file",),
             ("nothing",),
@@ -468,7 +486,7 @@ SCENARIOS += [
         "drivers": ("web",),
         "files": {"game.sav": SHORT_GAME},
         "steps": [
-            ("open", "game.sav"),
+            ("drop", ["game.sav"]),
             ("nothing",),
             ("type_output", "C:\\saves\\for the card.bin"),
             ("chang",),
@@ -482,7 +500,7 @@ SCENARIOS += [
         "drivers": ("web",),
         "files": {"game.sav": GAME},
         "steps": [
-            ("open", "game.sav"),
+            ("drop", ["game.sav"]),
             ("nothing",),
             ("type_output", ""),
             ("chang",),
@@ -499,11 +517,11 @@ SCENARIOS += [
         "drivers": ("web",),
         "files": {"notes.txt": NOT_A_SAVE},
         "steps": [
-            ("open", "notes.txt"),
+            ("drop", ["notes.txt"]),
             ("focus_in_dialog",),
             ("blocked",),
             ("dismiss", "no the Zelda save", "escape"),
-            ("focused", "Open"),
+            ("focused", "Input"),   # where the focus was when the file came
             ("boxes", "notes.txt", "notes.txt.chang"),
         ],
     },
@@ -566,7 +584,7 @@ SCENARIOS += [
         "steps": [
             ("throw_in_page", "a failure nobody caught"),
             ("error", "a failure nobody caught"),
-            ("open", "game.sav"),
+            ("drop", ["game.sav"]),
             ("nothing",),
             ("chang",),
             ("message", "OK"),
@@ -576,6 +594,8 @@ SCENARIOS += [
     {
         "name": "page: a browser without WebAssembly",
         "drivers": ("web",),
+        "skip": {"webkit": "WebKit's WebDriver cannot run a script before the page's own, so it cannot take "
+                           "WebAssembly away from the page"},
         "files": {},
         "steps": [
             ("start_fails", "no-wasm", "Sorvanta could not start: this browser does not run WebAssembly"),
@@ -598,7 +618,7 @@ SCENARIOS += [
         "steps": [
             ("offline",),
             ("page_window",),
-            ("open", "game.sav"),
+            ("drop", ["game.sav"]),
             ("nothing",),
             ("chang",),
             ("message", "OK"),
@@ -606,3 +626,20 @@ SCENARIOS += [
         ],
     },
 ]
+
+
+# What a browser engine's driver cannot do, by step, and why. A scenario with such a step is
+# skipped by name in that engine only (and runs in the others).
+_NO_PICKER = ("WebKit's WebDriver cancels every file picker that a page opens (the page gets `cancel` at once) "
+              "and hands a file only to the input itself, so it cannot pick a file through the picker as a person does")
+ENGINE_CANNOT = {
+    "webkit": {step: _NO_PICKER for step in ("open", "open_cancel", "cancel_file", "press_open", "choose")},
+}
+
+for _scenario in SCENARIOS:
+    if "web" not in _scenario["drivers"]:
+        continue
+    for _engine, _cannot in ENGINE_CANNOT.items():
+        _step = next((step[0] for step in _scenario["steps"] if step[0] in _cannot), None)
+        if _step and _engine not in _scenario.get("skip", {}):
+            _scenario.setdefault("skip", {})[_engine] = f"its step {_step!r}: {_cannot[_step]}"
