@@ -405,7 +405,6 @@ SCENARIOS += [
         "steps": [
             ("page_window",),
             ("fitted_layout",),
-            ("animated",),
             ("focus", ["Input", "Output", "Open", "Chang", "Input"]),
             ("page_screenshot",),
             ("key", "shift+tab"),
@@ -416,6 +415,16 @@ SCENARIOS += [
             ("chang",),
             ("nothing",),
             ("offered",),
+        ],
+    },
+    {
+        "name": "page: the picture moves",
+        "drivers": ("web",),
+        "skip": {"webkit": "WebKit's WebDriver draws an animated picture at one frame in its screenshots "
+                           "(on MiniBrowser's screen it moves)"},
+        "files": {},
+        "steps": [
+            ("animated",),
         ],
     },
     {
@@ -630,8 +639,8 @@ SCENARIOS += [
 
 # What a browser engine's driver cannot do, by step, and why. A scenario with such a step is
 # skipped by name in that engine only (and runs in the others).
-_NO_PICKER = ("WebKit's WebDriver cancels every file picker that a page opens (the page gets `cancel` at once) "
-              "and hands a file only to the input itself, so it cannot pick a file through the picker as a person does")
+_NO_PICKER = ("WebKit's WebDriver cancels every file picker a page opens, and hands files only to the input "
+              "itself: no pick through the picker as a person makes it")
 ENGINE_CANNOT = {
     "webkit": {step: _NO_PICKER for step in ("open", "open_cancel", "cancel_file", "press_open", "choose")},
 }

@@ -116,7 +116,8 @@ class WebDriver(Driver):
         self.answers = queue.Queue()
         threading.Thread(target=self._read_answers, args=(self.node.stdout, self.answers), daemon=True).start()
         from run_e2e import EXPECTED_WINDOW
-        self.version = self.call("launch", engine=self.engine, executable=ENGINES[self.engine]["executable"],
+        # A browser's first start on a loaded machine takes a while: its own limit on top.
+        self.version = self.call("launch", timeout=120, engine=self.engine, executable=ENGINES[self.engine]["executable"],
                                  caption=EXPECTED_WINDOW["title"], scratch=self.scratch, phone=self.width == "phone")
 
     @staticmethod

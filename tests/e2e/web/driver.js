@@ -33,13 +33,24 @@ function prepareSaving(mode) {
   if (window.__sorvantaDownloads || window.__sorvantaPicker) return;
   if (mode === 'download') {
     delete window.showSaveFilePicker;
-    // Counts the downloads the page starts, so that the driver knows how many to wait for:
-    // the browser tells of one a moment after the page has moved on.
-    const started = { count: 0 };
+    // The downloads the page starts, each with its name and size, so that the driver knows how
+    // many to wait for (the browser tells of one a moment after the page has moved on) and,
+    // where the browser tells nothing, when each one has been written whole.
+    const started = { count: 0, list: [] };
     Object.defineProperty(window, '__sorvantaDownloads', { value: started });
+    const sizes = {};
+    const createObjectURL = URL.createObjectURL;
+    URL.createObjectURL = function (object) {
+      const url = createObjectURL.call(URL, object);
+      if (object instanceof Blob) sizes[url] = object.size;
+      return url;
+    };
     const click = HTMLAnchorElement.prototype.click;
     HTMLAnchorElement.prototype.click = function () {
-      if (this.hasAttribute('download')) started.count += 1;
+      if (this.hasAttribute('download')) {
+        started.count += 1;
+        started.list.push({ name: this.download, size: sizes[this.href] === undefined ? null : sizes[this.href] });
+      }
       return click.call(this);
     };
     return;
@@ -173,10 +184,44 @@ async function startBroken({ how, url }) {
   return { alert, window: window_ };
 }
 
+// In the page: the window's DOM element; with `held`, whether the window is held instead: inert
+// itself or by an ancestor, or outside an open modal dialog (a modal dialog or the file picker
+// holds it). One function, as a page function takes no other function along.
+function windowElement(caption, held) {
+  const named = (el) => el.getAttribute('aria-label') === caption || (el.getAttribute('aria-labelledby') &&
+    (document.getElementById(el.getAttribute('aria-labelledby')) || {}).textContent === caption);
+  const win = [...document.querySelectorAll('[role=region], section')].find(named) || null;
+  if (!held) return win;
+  if (!win) return false;
+  const modal = [...document.querySelectorAll('dialog')].some((d) => d.open && d.matches(':modal') && !d.contains(win));
+  return win.inert || win.closest('[inert]') !== null || modal;
+}
+
+// The window, found by its role and caption. While a modal dialog or the file picker holds it,
+// the window is inert and rightly gone from the accessibility tree (an engine may leave it out):
+// then, and only then, it is taken from the DOM, so that its state can still be read.
 async function region() {
   const found = await run.page.find('region', CAPTION);
-  if (found.length !== 1) fail(`${found.length} regions named ${JSON.stringify(CAPTION)} on the page`);
-  return found[0];
+  if (found.length === 1) return found[0];
+  if (found.length === 0 && await run.page.call(windowElement, CAPTION, true)) {
+    return run.page.element(windowElement, CAPTION, false);
+  }
+  fail(`${found.length} regions named ${JSON.stringify(CAPTION)} on the page`);
+}
+
+// A control of the window by role and name; in a held window, by the DOM: a button by its
+// text, a box by the text of its label.
+async function control(role, name) {
+  const win = await region();
+  const found = await run.page.find(role, name, win);
+  if (found.length === 1) return found[0];
+  if (found.length === 0 && await run.page.call(windowElement, CAPTION, true)) {
+    const el = await run.page.element((win, role, name) => [...win.querySelectorAll(role === 'button' ? 'button' : 'input')]
+      .find((e) => (role === 'button' ? e.textContent.trim() : [...(e.labels || [])].map((l) => l.textContent).join(' ')) === name) || null,
+    win, role, name);
+    if (el) return el;
+  }
+  fail(`${found.length === 0 ? 'no' : found.length} ${role} named ${JSON.stringify(name)} in the window`);
 }
 
 async function regionButtons(name) {
@@ -191,8 +236,8 @@ async function one(role, name, within) {
   return found[0];
 }
 
-const button = async (name) => one('button', name, await region());
-const textbox = async (box) => one('textbox', BOXES[box] || fail(`no box ${box}`), await region());
+const button = async (name) => control('button', name);
+const textbox = async (box) => control('textbox', BOXES[box] || fail(`no box ${box}`));
 
 async function windowReady(timeout = 20000) {
   const shown = async () => {
@@ -213,8 +258,8 @@ async function windowReady(timeout = 20000) {
 async function settleSaves() {
   if (!run || run.broken) return;
   if (run.save === 'download') {
-    const started = await run.page.call(() => window.__sorvantaDownloads.count);
-    await run.page.settle(started, run.options.workdir);
+    const started = await run.page.call(() => window.__sorvantaDownloads.list.slice());
+    await run.page.settle(started);
     return;
   }
   const saved = await run.page.call(() => window.__sorvantaPicker.saved.splice(0));
@@ -437,7 +482,14 @@ const ops = {
   async throwInPage({ message }) {
     const errors = () => run.page.call(() => window.__sorvantaErrors.length).then((n) => n + run.page.errors.length);
     const before = await errors();
-    await run.page.call((message) => { setTimeout(() => { throw new Error(message); }, 0); }, message);
+    // An inline script of the page's own (its policy allows them), so that every engine takes the
+    // error as the page's: one thrown by a driver's script may reach the page as "Script error.".
+    await run.page.call((message) => {
+      const script = document.createElement('script');
+      script.textContent = `setTimeout(() => { throw new Error(${JSON.stringify(message)}); }, 0);`;
+      document.head.appendChild(script);
+      script.remove();
+    }, message);
     await until(async () => (await errors()) > before || undefined, 5000, 'the error thrown in the page, reported');
     await sleep(0);
     run.page.errors.splice(0, run.page.errors.length, ...run.page.errors.filter((e) => !e.includes(message)));
@@ -456,7 +508,12 @@ const ops = {
   async getText({ box }) { return run.page.call((el) => el.value, await textbox(box)); },
   async pressKey({ key }) { await run.page.key(KEYS[key] || fail(`no key ${key}`)); },
   async screenshot({ file, what }) { await run.page.screenshot(file, what === 'page' ? null : await region()); },
-  async picture({ file }) { await run.page.screenshot(file, await one('img', null, await region())); },
+  // The window's picture control (a decorative image, with no role of its own to find it by).
+  async picture({ file }) {
+    const picture = await run.page.element((win) => win.querySelector('img'), await region());
+    if (!picture) fail('the window shows no picture');
+    await run.page.screenshot(file, picture);
+  },
   async pickerMode({ mode }) {
     if (run.save !== 'picker') fail('this run saves by download; there is no save dialog');
     await run.page.call((mode) => { window.__sorvantaPicker.mode = mode; }, mode);

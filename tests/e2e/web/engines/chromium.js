@@ -63,6 +63,10 @@ async function openPage(browser, { url, workdir, width, height, phone, init }) {
       const handles = await (root ? root.handle : page).$$(roleSelector(role, name));
       return handles.map((handle) => ({ handle }));
     },
+    async element(fn, ...args) {
+      const handle = (await page.evaluateHandle(spreading(fn), args.map((a) => (a && a.handle) || a))).asElement();
+      return handle ? { handle } : null;
+    },
     async rect(ref) { return ref.handle.boundingBox(); },
     async click(ref) { await ref.handle.click({ timeout: 5000 }); },
     async clickAt(x, y) { await page.mouse.click(x, y); },
@@ -113,9 +117,10 @@ async function openPage(browser, { url, workdir, width, height, phone, init }) {
       chooser = null;
       await open.element().dispatchEvent('cancel');
     },
-    // Waits until the browser has told of `started` downloads and has written each one into
-    // the scenario's folder.
-    async settle(started) {
+    // Waits until the browser has told of the downloads the page started and has written each
+    // one into the scenario's folder.
+    async settle(list) {
+      const started = list.length;
       await until(() => it.downloads.length >= started, 10000,
         `the browser telling of the page's ${started} downloads (it told of ${JSON.stringify(it.downloads)})`);
       await within(Promise.all(pending.splice(0)), 20000, `the downloads ${JSON.stringify(it.downloads)} finishing`);

@@ -128,9 +128,14 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     async reload() { await page.reload(); },
     async call(fn, ...args) { return page.evaluate(fn, ...args.map((a) => (a && a.handle) || a)); },
     async find(role, name, root) {
-      const query = `aria/${name === null || name === undefined ? '' : name}[role="${role}"]`;
+      // Firefox names the role of a picture "image".
+      const query = `aria/${name === null || name === undefined ? '' : name}[role="${role === 'img' ? 'image' : role}"]`;
       const handles = await (root ? root.handle : page).$$(query);
       return handles.map((handle) => ({ handle }));
+    },
+    async element(fn, ...args) {
+      const handle = (await page.evaluateHandle(fn, ...args.map((a) => (a && a.handle) || a))).asElement();
+      return handle ? { handle } : null;
     },
     async rect(ref) { return ref.handle.boundingBox(); },
     async click(ref) { await ref.handle.click(); },
@@ -169,9 +174,10 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     async cancelPicker() {
       if ((await inParent(answer(null))) !== 'answered') fail('no file picker was waiting');
     },
-    // Waits until the browser has begun `started` downloads and finished each, then moves them
-    // into the scenario's folder under the names the page gave.
-    async settle(started) {
+    // Waits until the browser has begun the downloads the page started and finished each, then
+    // moves them into the scenario's folder under the names the page gave.
+    async settle(list) {
+      const started = list.length;
       await until(() => begun.size >= started, 10000,
         `the browser telling of the page's ${started} downloads (it told of ${JSON.stringify(it.downloads)})`);
       await until(() => [...begun.values()].every((d) => d.status), 20000, `the downloads ${JSON.stringify(it.downloads)} finishing`);

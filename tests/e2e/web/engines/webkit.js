@@ -55,6 +55,26 @@ async function startXvfb() {
   return { xvfb, display };
 }
 
+// A private session bus that starts nothing: without one, GLib launches a bus of its own for the
+// display, which starts the desktop portals (one mounts a file system in HOME) and outlives the run.
+async function startBus(scratch) {
+  const config = path.join(scratch, 'bus.conf');
+  fs.writeFileSync(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir=${scratch}</listen>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>\n`);
+  const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  bus.stderr.on('data', (d) => { errors += d; });
+  const address = await within(new Promise((resolve, reject) => {
+    let text = '';
+    bus.stdout.on('data', (d) => { text += d; if (text.includes('\n')) resolve(text.trim()); });
+    bus.on('exit', (code) => reject(new Error(`dbus-daemon ended (status ${code}): ${errors.slice(-300)}`)));
+  }), 30000, 'the session bus telling its address');
+  return { bus, address };
+}
+
 async function launch({ executable, scratch }) {
   if (!fs.existsSync(executable)) fail(`no WebKitWebDriver at ${executable} (Debian's package "webkit2gtk-driver")`);
   if (!fs.existsSync(MINIBROWSER)) fail(`no MiniBrowser at ${MINIBROWSER} (Debian's package "webkit2gtk-driver")`);
@@ -62,16 +82,25 @@ async function launch({ executable, scratch }) {
   const home = path.join(scratch, 'home');
   fs.mkdirSync(path.join(home, '.config'), { recursive: true });
   fs.writeFileSync(path.join(home, '.config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+  const runtime = path.join(scratch, 'runtime');
+  fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
   const { xvfb, display } = await startXvfb();
+  const { bus, address } = await startBus(scratch).catch((e) => { xvfb.kill('SIGKILL'); throw e; });
   const port = await freePort();
   const env = { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_CACHE_HOME: path.join(home, '.cache'), XDG_DATA_HOME: path.join(home, '.local', 'share') };
+    XDG_CACHE_HOME: path.join(home, '.cache'), XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_RUNTIME_DIR: runtime, DBUS_SESSION_BUS_ADDRESS: address, NO_AT_BRIDGE: '1', GTK_USE_PORTAL: '0' };
   delete env.WAYLAND_DISPLAY;
   const driver = spawn(executable, [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let said = '';
   driver.stderr.on('data', (d) => { said = (said + d).slice(-2000); });
   const base = `http://127.0.0.1:${port}`;
-  const ended = () => { try { process.kill(-driver.pid, 'SIGKILL'); } catch (e) { /* gone */ } xvfb.kill('SIGKILL'); };
+  // The driver, MiniBrowser and WebKit's processes are one process group.
+  const ended = () => {
+    try { process.kill(-driver.pid, 'SIGKILL'); } catch (e) { /* gone */ }
+    bus.kill('SIGKILL');
+    xvfb.kill('SIGKILL');
+  };
   async function wd(method, where, body) {
     const response = await fetch(base + where, { method, headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body) });
@@ -96,6 +125,7 @@ async function launch({ executable, scratch }) {
   const s = (method, where, body) => wd(method, S + where, body);
   return {
     version: `WebKitGTK ${session.capabilities.browserVersion}`,
+    display,
     open: (options) => openPage(s, downloads, options),
     async close() {
       await within(s('DELETE', ''), 20000, 'the WebDriver session ending').catch(() => {});
@@ -126,6 +156,10 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
     async goto(to) { await s('POST', '/url', { url: to }); await fit(); await install(); },
     async reload() { await s('POST', '/refresh', {}); await install(); },
     call,
+    async element(fn, ...args) {
+      const found = await call(fn, ...args);
+      return found && found[ELEMENT] ? { element: found[ELEMENT] } : null;
+    },
     async find(role, name, root) {
       const selector = CANDIDATES[role] || fail(`no candidates for the role ${role}`);
       const shown = await call((root, selector) => [...(root || document).querySelectorAll(selector)]
@@ -177,18 +211,16 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
     pickerOpen() { return false; },
     async choose() { fail("WebKit's WebDriver cannot answer a file picker (it cancels every picker a page opens)"); },
     async cancelPicker() { fail("WebKit's WebDriver cannot answer a file picker (it cancels every picker a page opens)"); },
-    // Waits until `started` downloads have been written in full to the download folder (a file
-    // still being written has a name of its own there), then moves them into the scenario's folder.
-    async settle(started) {
-      if (moved.length >= started) return;
-      const finished = () => {
-        const names = fs.readdirSync(downloads);
-        const done = names.filter((n) => !/\.(download|part|wkdownload)$/.test(n) && !n.startsWith('.'));
-        return done.length + moved.length >= started && names.length === done.length ? done : undefined;
-      };
-      const done = await until(finished, 20000, `the browser writing the page's ${started} downloads (done: ${JSON.stringify(moved)})`);
-      for (const name of done.sort()) {
-        moveInto(path.join(downloads, name), workdir, name);
+    // WebKit writes a download under its final name as it goes and tells of nothing: each of
+    // the downloads the page started is taken once the file of its name holds the page's whole
+    // blob (its size), then moved into the scenario's folder.
+    async settle(list) {
+      for (const { name, size } of list.slice(moved.length)) {
+        const file = path.join(downloads, path.basename(name));
+        const have = () => { try { return fs.statSync(file).size; } catch (e) { return null; } };
+        await until(() => size === null ? have() !== null : have() === size, 20000,
+          `the download ${name} written whole (${size} bytes; ${have() === null ? 'no such file yet' : `${have()} bytes so far`})`);
+        moveInto(file, workdir, name);
         moved.push(name);
       }
     },
