@@ -589,6 +589,9 @@ SCENARIOS += [
     {
         "name": "page: an error that escapes",
         "drivers": ("web",),
+        "skip": {"webkit": "an error thrown by a script that WebKit's WebDriver put in the page reaches the page's "
+                           "error handler as \"Script error.\" (from disk) or not at all (served), so no such error "
+                           "can be made to escape as the page's own"},
         "files": {"game.sav": GAME},
         "steps": [
             ("throw_in_page", "a failure nobody caught"),

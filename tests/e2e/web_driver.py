@@ -261,7 +261,7 @@ class WebDriver(Driver):
         if self.node.poll() is not None:   # ended after a request that hung
             self.launch()
         width, height = WIDTHS[self.width]
-        self.call("start", url=self.page_url(), workdir=workdir, width=width, height=height,
+        self.call("start", timeout=60, url=self.page_url(), workdir=workdir, width=width, height=height,
                   phone=self.width == "phone", save=self.save)
 
     def stop(self):
@@ -288,7 +288,7 @@ class WebDriver(Driver):
     def get_text(self, box):
         return self.call("getText", box=box)
 
-    def dialog(self, timeout=10.0):
+    def dialog(self, timeout=30.0):
         shown = self.call("dialog", timeout=timeout)
         if shown is None:
             return None
@@ -296,10 +296,10 @@ class WebDriver(Driver):
                       icon=shown["icon"])
 
     def idle(self):
-        self.call("idle", timeout=10)
+        self.call("idle", timeout=30)
 
     def settled_dialog(self):
-        shown = self.call("idle", timeout=10)["dialog"]
+        shown = self.call("idle", timeout=30)["dialog"]
         return None if shown is None else Dialog(kind=shown["kind"], caption=shown["caption"], text=shown["text"],
                                                   buttons=shown["buttons"], icon=shown["icon"])
 

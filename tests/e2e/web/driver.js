@@ -3,7 +3,7 @@
 // screen reader finds them (role and accessible name, from the engine's own accessibility), and
 // acted on by clicks and keys. One set of operations for every engine; what differs between
 // Chromium (Playwright), Firefox (WebDriver BiDi) and WebKit (classic WebDriver) is in
-// engines/<name>.js, behind the same small page interface (see engines/README.txt).
+// engines/<name>.js, behind the same small page interface (described in engines/common.js).
 //
 // web_driver.py runs this as a child and sends one request per line on stdin,
 //   {"id": 1, "op": "click", "args": {"name": "Open"}}
@@ -135,8 +135,10 @@ function watchReads() {
   }
   const errors = [];
   Object.defineProperty(window, '__sorvantaErrors', { value: errors });
-  window.addEventListener('error', (event) => errors.push(String(event.error && event.error.stack || event.message)));
-  window.addEventListener('unhandledrejection', (event) => errors.push(String(event.reason && event.reason.stack || event.reason)));
+  // The message and the stack (a stack in Firefox and WebKit does not repeat the message).
+  window.addEventListener('error', (event) => errors.push(`${event.message} (${event.error && event.error.stack || ''})`));
+  window.addEventListener('unhandledrejection', (event) => errors.push(`${event.reason && event.reason.message || event.reason} ` +
+    `(${event.reason && event.reason.stack || ''})`));
 }
 
 function removeWebAssembly() { delete window.WebAssembly; }
@@ -177,20 +179,22 @@ async function startBroken({ how, url }) {
   run.earlier = earlier;
   const page = run.page;
   await page.goto(how === 'no-script' ? url : options.url);
-  const alert = await until(async () => (await page.find('alert', null)).length > 0 || undefined, 10000,
+  const alert = await until(async () => (await page.find('alert', null)).length > 0 || undefined, 30000,
     'an alert on the page').then(() => page.call(() => document.querySelector('[role=alert]').innerText), () => null);
   const window_ = (await regionButtons('Chang')).length > 0;
   page.errors.length = 0;
   return { alert, window: window_ };
 }
 
-// In the page: the window's DOM element; with `held`, whether the window is held instead: inert
+// In the page: the window's DOM element (with `held` 'exists': whether there is one); with `held`
+// true, whether the window is held instead: inert
 // itself or by an ancestor, or outside an open modal dialog (a modal dialog or the file picker
 // holds it). One function, as a page function takes no other function along.
 function windowElement(caption, held) {
   const named = (el) => el.getAttribute('aria-label') === caption || (el.getAttribute('aria-labelledby') &&
     (document.getElementById(el.getAttribute('aria-labelledby')) || {}).textContent === caption);
   const win = [...document.querySelectorAll('[role=region], section')].find(named) || null;
+  if (held === 'exists') return win !== null;
   if (!held) return win;
   if (!win) return false;
   const modal = [...document.querySelectorAll('dialog')].some((d) => d.open && d.matches(':modal') && !d.contains(win));
@@ -200,26 +204,42 @@ function windowElement(caption, held) {
 // The window, found by its role and caption. While a modal dialog or the file picker holds it,
 // the window is inert and rightly gone from the accessibility tree (an engine may leave it out):
 // then, and only then, it is taken from the DOM, so that its state can still be read.
+// An engine's accessibility follows the DOM a moment later (Firefox builds its tree after the
+// page changes): what the DOM shows is waited for there, up to TREE_LIMIT.
+const TREE_LIMIT = 20000;
+
 async function region() {
-  const found = await run.page.find('region', CAPTION);
-  if (found.length === 1) return found[0];
-  if (found.length === 0 && await run.page.call(windowElement, CAPTION, true)) {
-    return run.page.element(windowElement, CAPTION, false);
-  }
-  fail(`${found.length} regions named ${JSON.stringify(CAPTION)} on the page`);
+  let found = [];
+  const seen = async () => {
+    found = await run.page.find('region', CAPTION);
+    if (found.length === 1) return found[0];
+    if (found.length === 0 && await run.page.call(windowElement, CAPTION, true)) return run.page.element(windowElement, CAPTION, false);
+    return found.length === 0 && await run.page.call(windowElement, CAPTION, 'exists') ? undefined : null;
+  };
+  const win = await until(async () => (await seen()) ?? (found.length ? 'many' : false), TREE_LIMIT,
+    `the window (a region named ${JSON.stringify(CAPTION)}) in the browser's accessibility`).catch((e) => fail(e.message));
+  if (win === 'many') fail(`${found.length} regions named ${JSON.stringify(CAPTION)} on the page`);
+  return win;
 }
 
 // A control of the window by role and name; in a held window, by the DOM: a button by its
 // text, a box by the text of its label.
 async function control(role, name) {
   const win = await region();
-  const found = await run.page.find(role, name, win);
-  if (found.length === 1) return found[0];
-  if (found.length === 0 && await run.page.call(windowElement, CAPTION, true)) {
-    const el = await run.page.element((win, role, name) => [...win.querySelectorAll(role === 'button' ? 'button' : 'input')]
-      .find((e) => (role === 'button' ? e.textContent.trim() : [...(e.labels || [])].map((l) => l.textContent).join(' ')) === name) || null,
-    win, role, name);
-    if (el) return el;
+  const inDom = (win, role, name) => [...win.querySelectorAll(role === 'button' ? 'button' : 'input')]
+    .find((e) => (role === 'button' ? e.textContent.trim() : [...(e.labels || [])].map((l) => l.textContent).join(' ')) === name) || null;
+  let found = [];
+  const end = Date.now() + TREE_LIMIT;
+  for (;;) {
+    found = await run.page.find(role, name, win);
+    if (found.length === 1) return found[0];
+    if (found.length > 1) break;
+    const held = await run.page.call(windowElement, CAPTION, true);
+    const el = await run.page.element(inDom, win, role, name);
+    if (held && el) return el;
+    // Not in the DOM either, or the tree has not caught up by the limit: the control is missing.
+    if (!el || Date.now() > end) break;
+    await sleep(25);
   }
   fail(`${found.length === 0 ? 'no' : found.length} ${role} named ${JSON.stringify(name)} in the window`);
 }
@@ -239,7 +259,7 @@ async function one(role, name, within) {
 const button = async (name) => control('button', name);
 const textbox = async (box) => control('textbox', BOXES[box] || fail(`no box ${box}`));
 
-async function windowReady(timeout = 20000) {
+async function windowReady(timeout = 60000) {
   const shown = async () => {
     const buttons = await regionButtons('Chang');
     return buttons.length === 1 && await run.page.call((b) => b.getBoundingClientRect().width > 0, buttons[0]);
@@ -349,10 +369,17 @@ async function focused() {
 
 async function dialog({ timeout }) {
   const until_ = Date.now() + timeout * 1000;
+  let settleBy;
   for (;;) {
     if (await run.page.pickerOpen()) return { kind: 'file', caption: '', text: '', buttons: [], icon: '' };
     const shown = await run.page.dialogs();
     if (shown.length > 1) fail(`${shown.length} dialogs at once: ${JSON.stringify(shown)}`);
+    // A dialog whose buttons the engine's accessibility does not show yet is given until the
+    // tree limit to show them (then it is reported as it is).
+    if (shown.length === 1 && shown[0].complete === false && Date.now() < Math.max(until_, settleBy ??= Date.now() + TREE_LIMIT)) {
+      await sleep(25);
+      continue;
+    }
     if (shown.length === 1) {
       const d = shown[0];
       return { kind: 'message', caption: d.caption, text: d.text, buttons: d.buttons,
@@ -398,7 +425,7 @@ async function press({ label }) {
   await run.page.click(await one('button', label, shown));
   // A dialog that is gone from the page is closed too (an engine may no longer know the element).
   const open = () => run.page.call((el) => el.isConnected && el.getBoundingClientRect().width > 0, shown).catch(() => false);
-  await until(async () => !(await open()) || undefined, 5000, `the dialog closing after pressing ${label}`);
+  await until(async () => !(await open()) || undefined, 20000, `the dialog closing after pressing ${label}`);
 }
 
 async function chooseFile({ file }) {
@@ -490,8 +517,10 @@ const ops = {
       document.head.appendChild(script);
       script.remove();
     }, message);
-    await until(async () => (await errors()) > before || undefined, 5000, 'the error thrown in the page, reported');
-    await sleep(0);
+    // Reported by the page's listener, and by the browser too where its driver tells of errors.
+    const told = () => run.page.errors.some((e) => e.includes(message));
+    await until(async () => ((await errors()) > before && (!run.page.reportsErrors || told())) || undefined, 20000,
+      'the error thrown in the page, reported');
     run.page.errors.splice(0, run.page.errors.length, ...run.page.errors.filter((e) => !e.includes(message)));
     await run.page.call((message) => {
       const kept = window.__sorvantaErrors.filter((e) => !e.includes(message));

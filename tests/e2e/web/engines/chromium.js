@@ -54,6 +54,7 @@ async function openPage(browser, { url, workdir, width, height, phone, init }) {
   const it = {
     foreign: [],
     errors: [],
+    reportsErrors: true,
     downloads: [],
     pickers: 0,
     async goto(to) { await page.goto(to); },
@@ -68,7 +69,7 @@ async function openPage(browser, { url, workdir, width, height, phone, init }) {
       return handle ? { handle } : null;
     },
     async rect(ref) { return ref.handle.boundingBox(); },
-    async click(ref) { await ref.handle.click({ timeout: 5000 }); },
+    async click(ref) { await ref.handle.click({ timeout: 20000 }); },
     async clickAt(x, y) { await page.mouse.click(x, y); },
     async key(key) { await page.keyboard.press(KEYS[key] || key); },
     async type(text) { await page.keyboard.type(text); },
@@ -121,9 +122,9 @@ async function openPage(browser, { url, workdir, width, height, phone, init }) {
     // one into the scenario's folder.
     async settle(list) {
       const started = list.length;
-      await until(() => it.downloads.length >= started, 10000,
+      await until(() => it.downloads.length >= started, 30000,
         `the browser telling of the page's ${started} downloads (it told of ${JSON.stringify(it.downloads)})`);
-      await within(Promise.all(pending.splice(0)), 20000, `the downloads ${JSON.stringify(it.downloads)} finishing`);
+      await within(Promise.all(pending.splice(0)), 60000, `the downloads ${JSON.stringify(it.downloads)} finishing`);
     },
     async close() {
       if (cdp) await cdp.detach().catch(() => {});

@@ -1,5 +1,22 @@
 // What the three engines' adapters share: waits that wait for something, and the looks at
 // the page that are plain DOM (run in the page by each engine's own way of running a function).
+//
+// Each adapter (chromium.js, firefox.js, webkit.js) exports launch({executable, scratch, phone}),
+// which gives {version, open(options), close()}; open({url, workdir, width, height, phone, init})
+// gives a page, whose references to elements (refs) are the adapter's own:
+//   goto(url), reload()          navigate; `init` ([function, argument] pairs) runs before the
+//                                page's own scripts, or right after its load where it cannot
+//   call(fn, ...args)            fn run in the page (args: JSON values or refs), its JSON result
+//   element(fn, ...args)         the element that fn returns, as a ref (or null)
+//   find(role, name, root)       refs by role and accessible name (name null: any), from the
+//                                engine's accessibility, inside root (a ref) or the whole page
+//   rect(ref), click(ref), clickAt(x, y), key(name), type(text), screenshot(file, ref|null)
+//   dialogs()                    the dialogs shown: {role, caption, text, modal, buttons, images}
+//   pickerOpen(), choose(file), cancelPicker()    the browser's file picker
+//   settle(list)                 the page's downloads ({name, size}) written into workdir
+//   downloads, pickers, foreign, errors           what the browser told of; collect() (optional)
+//                                                 gathers what it does not tell of by itself
+//   close()
 'use strict';
 
 const fs = require('fs');
@@ -62,6 +79,24 @@ function domDialogs() {
   return found;
 }
 
+// The DOM's dialogs, each as the engine's accessibility finds it (page.find): its role and caption
+// (accessible name), and inside it the buttons and pictures by name; `complete` is whether the
+// engine shows all that the DOM has (its tree may not have caught up yet). The text (the
+// accessible description) is read from what aria-describedby names.
+async function confirmDialogs(page, candidates) {
+  const confirmed = [];
+  for (const d of candidates) {
+    const found = await page.find(d.role, d.caption, null);
+    if (found.length === 0) continue;
+    const buttons = [];
+    for (const name of d.buttons) if ((await page.find('button', name, found[0])).length) buttons.push(name);
+    const images = [];
+    for (const name of d.images) if (name && (await page.find('img', name, found[0])).length) images.push(name);
+    confirmed.push({ ...d, buttons, images, complete: buttons.length === d.buttons.length && images.length === d.images.filter(Boolean).length });
+  }
+  return confirmed;
+}
+
 // A download folder of the run's own, emptied; what lands there is moved to the scenario's folder.
 function freshFolder(folder) {
   fs.rmSync(folder, { recursive: true, force: true });
@@ -77,4 +112,4 @@ function moveInto(from, workdir, name) {
   return target;
 }
 
-module.exports = { fail, sleep, until, within, ownRequest, domDialogs, freshFolder, moveInto };
+module.exports = { fail, sleep, until, within, ownRequest, domDialogs, confirmDialogs, freshFolder, moveInto };

@@ -15,9 +15,9 @@
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
-const { fail, until, within, ownRequest, domDialogs, freshFolder, moveInto } = require('./common');
+const { fail, until, within, ownRequest, domDialogs, confirmDialogs, freshFolder, moveInto } = require('./common');
 
-const KEYS = { SelectAll: ['Control', 'a'], 'Shift+Tab': ['Shift', 'Tab'], Space: ['Space'] };
+const KEYS = { SelectAll: ['Control', 'a'], 'Shift+Tab': ['Shift', 'Tab'], Space: [' '] };
 
 // Run in the parent process: the picker component replaced by the stand-in. Each picker the
 // page opens waits in __sorvantaPickers until the driver answers it.
@@ -122,6 +122,7 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
   const it = {
     foreign: [],
     errors: [],
+    reportsErrors: true,
     get downloads() { return [...begun.values()].map((d) => d.name); },
     pickers: 0,
     async goto(to) { await page.goto(to); },
@@ -153,20 +154,7 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     // The dialogs that the DOM and ARIA show, each as Firefox's accessibility finds it: its
     // role and caption (accessible name), and inside it the buttons and pictures by name. The
     // text (its accessible description) is read from what aria-describedby names.
-    async dialogs() {
-      const candidates = await page.evaluate(domDialogs);
-      const confirmed = [];
-      for (const d of candidates) {
-        const found = await it.find(d.role, d.caption, null);
-        if (found.length === 0) continue;
-        const buttons = [];
-        for (const name of d.buttons) if ((await it.find('button', name, found[0])).length) buttons.push(name);
-        const images = [];
-        for (const name of d.images) if (name && (await it.find('img', name, found[0])).length) images.push(name);
-        confirmed.push({ ...d, buttons, images });
-      }
-      return confirmed;
-    },
+    async dialogs() { return confirmDialogs(it, await page.evaluate(domDialogs)); },
     async pickerOpen() { return (await inParent('globalThis.__sorvantaPickers.length')) > 0; },
     async choose(file) {
       if ((await inParent(answer(file))) !== 'answered') fail('no file picker was waiting');
@@ -178,9 +166,9 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     // moves them into the scenario's folder under the names the page gave.
     async settle(list) {
       const started = list.length;
-      await until(() => begun.size >= started, 10000,
+      await until(() => begun.size >= started, 30000,
         `the browser telling of the page's ${started} downloads (it told of ${JSON.stringify(it.downloads)})`);
-      await until(() => [...begun.values()].every((d) => d.status), 20000, `the downloads ${JSON.stringify(it.downloads)} finishing`);
+      await until(() => [...begun.values()].every((d) => d.status), 60000, `the downloads ${JSON.stringify(it.downloads)} finishing`);
       for (const [navigation, d] of begun) {
         if (moved.has(navigation)) continue;
         if (d.status !== 'complete') fail(`the download of ${d.name} ended ${d.status}`);
@@ -191,7 +179,8 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     async close() { await within(context.close(), 20000, 'the user context closing'); },
   };
   page.on('request', (request) => { if (!ownRequest(request.url(), url)) it.foreign.push(request.url()); });
-  page.on('pageerror', (error) => it.errors.push(String(error && error.stack || error)));
+  // Firefox's stack does not repeat the message: both are kept.
+  page.on('pageerror', (error) => it.errors.push(error && error.message ? `${error.message} (${error.stack})` : String(error)));
   return it;
 }
 

@@ -16,7 +16,7 @@ const fs = require('fs');
 const net = require('net');
 const path = require('path');
 const { spawn } = require('child_process');
-const { fail, sleep, until, within, ownRequest, domDialogs, freshFolder, moveInto } = require('./common');
+const { fail, sleep, until, within, ownRequest, domDialogs, confirmDialogs, freshFolder, moveInto } = require('./common');
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const MINIBROWSER = process.env.SORVANTA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -91,13 +91,14 @@ async function launch({ executable, scratch }) {
     XDG_CACHE_HOME: path.join(home, '.cache'), XDG_DATA_HOME: path.join(home, '.local', 'share'),
     XDG_RUNTIME_DIR: runtime, DBUS_SESSION_BUS_ADDRESS: address, NO_AT_BRIDGE: '1', GTK_USE_PORTAL: '0' };
   delete env.WAYLAND_DISPLAY;
-  const driver = spawn(executable, [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  // In driver.js's process group, as Xvfb and the bus are: web_driver.py ends that group when
+  // driver.js stops answering, and MiniBrowser and WebKit's processes go with it.
+  const driver = spawn(executable, [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let said = '';
   driver.stderr.on('data', (d) => { said = (said + d).slice(-2000); });
   const base = `http://127.0.0.1:${port}`;
-  // The driver, MiniBrowser and WebKit's processes are one process group.
   const ended = () => {
-    try { process.kill(-driver.pid, 'SIGKILL'); } catch (e) { /* gone */ }
+    driver.kill('SIGKILL');
     bus.kill('SIGKILL');
     xvfb.kill('SIGKILL');
   };
@@ -194,20 +195,7 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
       const png = await s('GET', r ? `/element/${r.element}/screenshot` : '/screenshot');
       fs.writeFileSync(file, Buffer.from(png, 'base64'));
     },
-    async dialogs() {
-      const candidates = await call(domDialogs);
-      const confirmed = [];
-      for (const d of candidates) {
-        const found = await it.find(d.role, d.caption, null);
-        if (found.length === 0) continue;
-        const buttons = [];
-        for (const name of d.buttons) if ((await it.find('button', name, found[0])).length) buttons.push(name);
-        const images = [];
-        for (const name of d.images) if (name && (await it.find('img', name, found[0])).length) images.push(name);
-        confirmed.push({ ...d, buttons, images });
-      }
-      return confirmed;
-    },
+    async dialogs() { return confirmDialogs(it, await call(domDialogs)); },
     pickerOpen() { return false; },
     async choose() { fail("WebKit's WebDriver cannot answer a file picker (it cancels every picker a page opens)"); },
     async cancelPicker() { fail("WebKit's WebDriver cannot answer a file picker (it cancels every picker a page opens)"); },
@@ -218,7 +206,7 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
       for (const { name, size } of list.slice(moved.length)) {
         const file = path.join(downloads, path.basename(name));
         const have = () => { try { return fs.statSync(file).size; } catch (e) { return null; } };
-        await until(() => size === null ? have() !== null : have() === size, 20000,
+        await until(() => size === null ? have() !== null : have() === size, 60000,
           `the download ${name} written whole (${size} bytes; ${have() === null ? 'no such file yet' : `${have()} bytes so far`})`);
         moveInto(file, workdir, name);
         moved.push(name);
