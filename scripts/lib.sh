@@ -295,8 +295,9 @@ i386_runner() {
 
 # emscripten brings Debian's nodejs with it where no node is installed.
 web_packages=(cmake ninja-build python3 emscripten binaryen)
-# The browsers the page is tested in: Chromium, Firefox, and WebKit (MiniBrowser, on Xvfb).
-browser_packages=(chromium firefox-esr webkit2gtk-driver xvfb)
+# The browsers the page is tested in: Chromium, Firefox, and WebKit (MiniBrowser, on Xvfb with a
+# session bus of its own).
+browser_packages=(chromium firefox-esr webkit2gtk-driver xvfb dbus-daemon)
 
 # How many browser runs go side by side: half the cores, at least one.
 web_jobs() {
