@@ -388,13 +388,15 @@ for _name, _data, _message in OPEN_CASES:
             "name": f"{_way} {_name}",
             "drivers": ("web",),
             "files": {"in.sav": _data},
+            # What the page read is looked at once it has answered (a message, or the saved
+            # conversion): the reading is done by then.
             "steps": [("open", "in.sav") if _way == "open" else ("drop", ["in.sav"])]
-            + ([("read_at_most", IMAGE_SIZE)] if _data else [])
             + ([("nothing",), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("message", "OK"),
                 ("file", "in.sav.chang", "converted:in.sav"), ("offered", "in.sav.chang")]
                if _message is None else
                [("message", _message), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("nothing",),
-                ("offered",), ("absent", "in.sav.chang")]),
+                ("offered",), ("absent", "in.sav.chang")])
+            + ([("read_at_most", IMAGE_SIZE)] if _data else []),
         })
 
 SCENARIOS += [

@@ -250,9 +250,9 @@ async function regionButtons(name) {
   return run.page.find('button', name, regions[0]);
 }
 
-async function one(role, name, within) {
+async function one(role, name, within, where = 'the window') {
   const found = await run.page.find(role, name, within);
-  if (found.length !== 1) fail(`${found.length === 0 ? 'no' : found.length} ${role} named ${JSON.stringify(name)} in the window`);
+  if (found.length !== 1) fail(`${found.length === 0 ? 'no' : found.length} ${role} named ${JSON.stringify(name)} in ${where}`);
   return found[0];
 }
 
@@ -422,7 +422,7 @@ async function openDialog() {
 
 async function press({ label }) {
   const shown = await openDialog();
-  await run.page.click(await one('button', label, shown));
+  await run.page.click(await one('button', label, shown, 'the dialog'));
   // A dialog that is gone from the page is closed too (an engine may no longer know the element).
   const open = () => run.page.call((el) => el.isConnected && el.getBoundingClientRect().width > 0, shown).catch(() => false);
   await until(async () => !(await open()) || undefined, 20000, `the dialog closing after pressing ${label}`);

@@ -163,8 +163,15 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
     },
     async find(role, name, root) {
       const selector = CANDIDATES[role] || fail(`no candidates for the role ${role}`);
-      const shown = await call((root, selector) => [...(root || document).querySelectorAll(selector)]
-        .filter((el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden'), root, selector);
+      // WebDriver's computed role and label are the element's own, whether or not the tree holds
+      // it: what the tree leaves out (hidden, aria-hidden, inert, outside an open modal dialog) is
+      // left out here by its ARIA and DOM state.
+      const shown = await call((root, selector) => {
+        const modals = [...document.querySelectorAll('dialog')].filter((d) => d.open && d.matches(':modal'));
+        return [...(root || document).querySelectorAll(selector)].filter((el) => el.getClientRects().length > 0 &&
+          getComputedStyle(el).visibility !== 'hidden' && !el.closest('[aria-hidden=true]') && !el.closest('[inert]') &&
+          modals.every((d) => d.contains(el)));
+      }, root, selector);
       const found = [];
       for (const element of shown.map((e) => ({ element: e[ELEMENT] }))) {
         const computed = await s('GET', `/element/${element.element}/computedrole`).catch(() => '');
