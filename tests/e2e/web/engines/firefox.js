@@ -51,7 +51,7 @@ const answer = (file) => `(() => {
   return 'answered';
 })()`;
 
-async function launch({ executable, scratch, phone }) {
+async function launch({ executable, scratch }) {
   if (!fs.existsSync(executable)) fail(`no browser at ${executable} (Debian's package "firefox-esr")`);
   const downloads = freshFolder(path.join(scratch, 'downloads'));
   const browser = await puppeteer.launch({
@@ -79,8 +79,8 @@ async function launch({ executable, scratch, phone }) {
       'network.proxy.ssl_port': 9,
       'network.proxy.no_proxies_on': '127.0.0.1',
       'network.proxy.allow_hijacking_localhost': false,
-      // A phone's browser lays the page out by its viewport tag.
-      'dom.meta-viewport.enabled': Boolean(phone),
+      // (A phone's Firefox lays the page out by its viewport tag, but dom.meta-viewport.enabled
+      // makes this headless Firefox close at its first viewport: the phone runs go without it.)
     },
   });
   const connection = browser.connection;
