@@ -5,11 +5,11 @@
 # Only the window's caption is the form description's own text, so it is
 # checked here against the version rather than made from it.
 #
-# Versions are MAJOR.MINOR with two digits of MINOR (1.01, 1.02, ... 1.10):
+# Versions are MAJOR.MINOR with two digits of MINOR (so that x.10 sorts after x.09):
 # Windows' four binary fields are MAJOR, MINOR's tens, MINOR's units, 0, so
 # that they sort as the versions do.
 if(NOT PROJECT_VERSION MATCHES "^([0-9]+)\\.([0-9])([0-9])$")
-  message(FATAL_ERROR "version ${PROJECT_VERSION}: expected MAJOR.MINOR with two digits of MINOR, as 1.01")
+  message(FATAL_ERROR "version ${PROJECT_VERSION}: expected MAJOR.MINOR with two digits of MINOR, such as 2.05")
 endif()
 set(SORVANTA_VERSION_FIELDS ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} 0)
 list(JOIN SORVANTA_VERSION_FIELDS "," SORVANTA_VERSION_COMMAS)  # 1,0,1,0

@@ -3,6 +3,9 @@
 build_packages=(build-essential g++ cmake ninja-build pkg-config libgtk-3-dev ccache)
 # emscripten brings Debian's nodejs with it where no node is installed.
 web_packages=(cmake ninja-build python3 emscripten binaryen)
+# The browsers the page is tested in: Chromium, Firefox, and WebKit (MiniBrowser, on Xvfb with a
+# session bus of its own).
+browser_packages=(chromium firefox-esr webkit2gtk-driver xvfb dbus-daemon)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

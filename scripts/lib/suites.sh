@@ -84,3 +84,10 @@ ctest_suite() {
     return $rc
   fi
 }
+
+# How many browser runs go side by side: half the cores, at least one.
+web_jobs() {
+  local cores
+  cores=$(nproc)
+  echo $(( cores > 1 ? cores / 2 : 1 ))
+}

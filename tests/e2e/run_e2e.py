@@ -3,8 +3,9 @@
 
   run_e2e.py --driver gtk|win32 [--only NAME] [--out DIR] [--times]
 
-Prints one line per scenario and a closing "N passed, M failed" line; the exit
-code is non-zero when any scenario failed.
+Prints one line per scenario and a closing "N passed, M failed, K skipped" line; the exit
+code is non-zero when any scenario failed. A scenario of this driver's that it cannot run here
+(its skip_reason) is printed as SKIP with the reason and counted, never left out in silence.
 """
 
 import argparse
@@ -297,14 +298,19 @@ def main():
     os.makedirs(args.out, exist_ok=True)
 
     driver = make_driver(args.driver, args.out)
-    passed = failed = 0
+    passed = failed = skipped = 0
     totals = {}
     run_started = time.monotonic()
     try:
         for scenario in SCENARIOS:
             if args.only and scenario["name"] != args.only:
                 continue
-            if args.driver not in scenario["drivers"] or not getattr(driver, "applies", lambda s: True)(scenario):
+            if args.driver not in scenario["drivers"]:
+                continue
+            reason = getattr(driver, "skip_reason", lambda s: None)(scenario)
+            if reason:
+                skipped += 1
+                print(f"SKIP  {scenario['name']}: {reason}", flush=True)
                 continue
             # Each screen size is a run of its own, in a session of that size.
             if scenario.get("screen", SCREEN_SIZE) != screen_size():
@@ -329,7 +335,7 @@ def main():
     if args.times and totals:
         print("steps in all: " + ", ".join(f"{op} {seconds:.1f} s"
                                            for op, seconds in sorted(totals.items(), key=lambda t: -t[1])))
-    print(f"{passed} passed, {failed} failed  ({time.monotonic() - run_started:.1f} s)")
+    print(f"{passed} passed, {failed} failed, {skipped} skipped  ({time.monotonic() - run_started:.1f} s)")
     return 1 if failed or not passed else 0
 
 

@@ -29,7 +29,10 @@ runs its steps. A step is a tuple:
                                    place where it fits there, else moved just that far in
 Steps that only one driver's program has are that driver's step_<name> methods (web_driver.py).
 A scenario's "drivers" are the programs it applies to ("gtk", "win32", "web"); its "web" narrows
-it to the browser runs it means something in (e.g. {"save": "picker"}: where a save dialog exists).
+it to the browser runs it means something in (e.g. {"save": "picker"}: where a save dialog exists);
+its "skip" names the browser engines ("chromium", "firefox", "webkit") whose driver cannot do one
+of its steps, each with the reason (ENGINE_CANNOT below fills it in from the steps). A browser
+run prints a scenario it does not run as SKIP with the reason, and counts it.
 File names are relative to the scenario's folder; "/" inside them marks a subfolder.
 A scenario's "args" are the program's command line: text as it is, or ("path", file) for the
 file's full path; its "scale" (1.5, 2) is the screen's scale (GDK's scale or font DPI, Wine's LogPixels).
@@ -406,18 +409,23 @@ OPEN_CASES = [
     ("the second marker only, not identified", _marked(NOT_A_SAVE + bytes(IMAGE_SIZE), second=True), "no need"),
 ]
 
+# Each case both ways a browser hands a file to the page: picked through Open, and dropped.
 for _name, _data, _message in OPEN_CASES:
-    SCENARIOS.append({
-        "name": f"open {_name}",
-        "drivers": ("web",),
-        "files": {"in.sav": _data},
-        "steps": [("open", "in.sav")] + ([("read_at_most", IMAGE_SIZE)] if _data else [])
-        + ([("nothing",), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("message", "OK"),
-            ("file", "in.sav.chang", "converted:in.sav"), ("offered", "in.sav.chang")]
-           if _message is None else
-           [("message", _message), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("nothing",),
-            ("offered",), ("absent", "in.sav.chang")]),
-    })
+    for _way in ("open", "drop"):
+        SCENARIOS.append({
+            "name": f"{_way} {_name}",
+            "drivers": ("web",),
+            "files": {"in.sav": _data},
+            # What the page read is looked at once it has answered (a message, or the saved
+            # conversion): the reading is done by then.
+            "steps": [("open", "in.sav") if _way == "open" else ("drop", ["in.sav"])]
+            + ([("nothing",), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("message", "OK"),
+                ("file", "in.sav.chang", "converted:in.sav"), ("offered", "in.sav.chang")]
+               if _message is None else
+               [("message", _message), ("boxes", "in.sav", "in.sav.chang"), ("chang",), ("nothing",),
+                ("offered",), ("absent", "in.sav.chang")])
+            + ([("read_at_most", IMAGE_SIZE)] if _data else []),
+        })
 
 SCENARIOS += [
     {
@@ -427,13 +435,34 @@ SCENARIOS += [
         "steps": [
             ("page_window",),
             ("fitted_layout",),
-            ("animated",),
             ("focus", ["Input", "Output", "Open", "Chang", "Input"]),
             ("page_screenshot",),
             ("key", "shift+tab"),
             ("focused", "Chang"),
             ("key", "shift+tab"),
             ("focused", "Open"),
+            ("boxes_empty",),
+            ("chang",),
+            ("nothing",),
+            ("offered",),
+        ],
+    },
+    {
+        "name": "page: the picture moves",
+        "drivers": ("web",),
+        "skip": {"webkit": "WebKit's WebDriver draws an animated picture at one frame in its screenshots "
+                           "(on MiniBrowser's screen it moves)"},
+        "files": {},
+        "steps": [
+            ("animated",),
+        ],
+    },
+    {
+        "name": "page: Open from the keyboard",
+        "drivers": ("web",),
+        "files": {},
+        "steps": [
+            ("focus", ["Input", "Output", "Open"]),
             ("key", "enter"),
             ("cancel_file",),
             ("nothing",),
@@ -496,7 +525,7 @@ SCENARIOS += [
         "drivers": ("web",),
         "files": {"game.sav": SHORT_GAME},
         "steps": [
-            ("open", "game.sav"),
+            ("drop", ["game.sav"]),
             ("nothing",),
             ("type_output", "C:\\saves\\for the card.bin"),
             ("chang",),
@@ -510,7 +539,7 @@ SCENARIOS += [
         "drivers": ("web",),
         "files": {"game.sav": GAME},
         "steps": [
-            ("open", "game.sav"),
+            ("drop", ["game.sav"]),
             ("nothing",),
             ("type_output", ""),
             ("chang",),
@@ -527,11 +556,11 @@ SCENARIOS += [
         "drivers": ("web",),
         "files": {"notes.txt": NOT_A_SAVE},
         "steps": [
-            ("open", "notes.txt"),
+            ("drop", ["notes.txt"]),
             ("focus_in_dialog",),
             ("blocked",),
             ("dismiss", "no the Zelda save", "escape"),
-            ("focused", "Open"),
+            ("focused", "Input"),   # where the focus was when the file came
             ("boxes", "notes.txt", "notes.txt.chang"),
         ],
     },
@@ -590,11 +619,14 @@ SCENARIOS += [
     {
         "name": "page: an error that escapes",
         "drivers": ("web",),
+        "skip": {"webkit": "an error thrown by a script that WebKit's WebDriver put in the page reaches the page's "
+                           "error handler as \"Script error.\" (from disk) or not at all (served), so no such error "
+                           "can be made to escape as the page's own"},
         "files": {"game.sav": GAME},
         "steps": [
             ("throw_in_page", "a failure nobody caught"),
             ("error", "a failure nobody caught"),
-            ("open", "game.sav"),
+            ("drop", ["game.sav"]),
             ("nothing",),
             ("chang",),
             ("message", "OK"),
@@ -604,6 +636,8 @@ SCENARIOS += [
     {
         "name": "page: a browser without WebAssembly",
         "drivers": ("web",),
+        "skip": {"webkit": "WebKit's WebDriver cannot run a script before the page's own, so it cannot take "
+                           "WebAssembly away from the page"},
         "files": {},
         "steps": [
             ("start_fails", "no-wasm", "Sorvanta could not start: this browser does not run WebAssembly"),
@@ -626,7 +660,7 @@ SCENARIOS += [
         "steps": [
             ("offline",),
             ("page_window",),
-            ("open", "game.sav"),
+            ("drop", ["game.sav"]),
             ("nothing",),
             ("chang",),
             ("message", "OK"),
@@ -634,3 +668,20 @@ SCENARIOS += [
         ],
     },
 ]
+
+
+# What a browser engine's driver cannot do, by step, and why. A scenario with such a step is
+# skipped by name in that engine only (and runs in the others).
+_NO_PICKER = ("WebKit's WebDriver cancels every file picker a page opens, and hands files only to the input "
+              "itself: no pick through the picker as a person makes it")
+ENGINE_CANNOT = {
+    "webkit": {step: _NO_PICKER for step in ("open", "open_cancel", "cancel_file", "press_open", "choose")},
+}
+
+for _scenario in SCENARIOS:
+    if "web" not in _scenario["drivers"]:
+        continue
+    for _engine, _cannot in ENGINE_CANNOT.items():
+        _step = next((step[0] for step in _scenario["steps"] if step[0] in _cannot), None)
+        if _step and _engine not in _scenario.get("skip", {}):
+            _scenario.setdefault("skip", {})[_engine] = f"its step {_step!r}: {_cannot[_step]}"

@@ -1,14 +1,19 @@
-"""The browser program in Debian's Chromium, through web/driver.js (Playwright).
+"""The browser program in a real browser, through web/driver.js: Debian's Chromium (Playwright),
+Firefox ESR (WebDriver BiDi) or WebKitGTK's MiniBrowser (WebDriver), named in SORVANTA_WEB_ENGINE.
 
 One run takes the page one way, named in SORVANTA_WEB_RUN as three words:
   file|http          the single HTML file opened from disk (SORVANTA_WEB_HTML), or the files
                      of the zip (SORVANTA_WEB_ZIP) served on 127.0.0.1 by Python's http.server
+                     (a server of each scenario's own, so that no scenario inherits another's
+                     service worker or storage)
   download|picker    saving through a download (no save dialog, as in Firefox and Safari), or
                      through the save dialog, played by a stand-in that collects what is written
   desktop|phone      a 1280 x 800 window, or a phone's 360 x 740 screen (touch, 2x pixels)
 What the page saves lands in the scenario's folder under the name it was given, so the
 scenarios check the written bytes as they do on the desktop. Every scenario fails when the
-page asks for anything that is not its own (the file itself, or the local server).
+page asks for anything that is not its own (the file itself, or the local server). A scenario
+that cannot mean anything in this run, or needs what this engine's driver cannot do, is
+skipped by name with the reason (skip_reason).
 """
 
 import atexit
@@ -33,6 +38,29 @@ WIDTHS = {"desktop": (1280, 800), "phone": (360, 740)}
 # page going idle) has its own wait on top.
 ANSWER_LIMIT = float(os.environ.get("SORVANTA_WEB_ANSWER_LIMIT", "60"))
 
+# Each engine: its browser (and the Debian package that brings it), the npm module that drives
+# it, and the ways of saving and screens it has. Only Chromium has a save dialog for pages
+# (showSaveFilePicker); WebKitGTK's MiniBrowser keeps a window no narrower than 447 px, so it
+# has no phone's screen.
+ENGINES = {
+    "chromium": {"executable": os.environ.get("SORVANTA_CHROMIUM", "/usr/bin/chromium"), "package": "chromium",
+                 "module": "playwright-core", "saves": ("download", "picker"), "widths": ("desktop", "phone")},
+    "firefox": {"executable": os.environ.get("SORVANTA_FIREFOX", "/usr/bin/firefox-esr"), "package": "firefox-esr",
+                "module": "puppeteer-core", "saves": ("download",), "widths": ("desktop", "phone")},
+    "webkit": {"executable": os.environ.get("SORVANTA_WEBKIT_DRIVER", "/usr/bin/WebKitWebDriver"),
+               "package": "webkit2gtk-driver", "module": None, "saves": ("download",), "widths": ("desktop",)},
+}
+
+# Why a scenario narrowed to some runs (its "web") means nothing in another.
+RUN_REASONS = {
+    ("save", "picker"): "saves through the browser's save dialog; this run saves by download",
+    ("save", "download"): "saves by download; this run saves through the save dialog",
+    ("origin", "http"): "needs the page served (a server, its service worker); this run opens it from disk",
+    ("origin", "file"): "needs the page opened from disk; this run serves it",
+    ("width", "desktop"): "needs a desktop's screen; this run has a phone's",
+    ("width", "phone"): "needs a phone's screen; this run has a desktop's",
+}
+
 
 class WebDriver(Driver):
     def __init__(self, out):
@@ -42,15 +70,25 @@ class WebDriver(Driver):
                 or words[2] not in WIDTHS:
             raise SystemExit(f"SORVANTA_WEB_RUN={' '.join(words)!r}: expected file|http download|picker desktop|phone")
         self.origin, self.save, self.width = words
+        self.engine = os.environ.get("SORVANTA_WEB_ENGINE", "chromium")
+        if self.engine not in ENGINES:
+            raise SystemExit(f"SORVANTA_WEB_ENGINE={self.engine!r}: expected one of {', '.join(ENGINES)}")
+        traits = ENGINES[self.engine]
+        if self.save not in traits["saves"] or self.width not in traits["widths"]:
+            raise SystemExit(f"{self.engine} has no run {' '.join(words)}: it saves by {'|'.join(traits['saves'])}, "
+                             f"on {'|'.join(traits['widths'])} screens")
+        if not os.path.exists(traits["executable"]):
+            raise SystemExit(f"no {self.engine} at {traits['executable']}: install Debian's package {traits['package']}")
         self.html = os.environ.get("SORVANTA_WEB_HTML", "")
         self.zip = os.environ.get("SORVANTA_WEB_ZIP", "")
         wanted = self.html if self.origin == "file" else self.zip
         if not wanted or not os.path.isfile(wanted):
             raise SystemExit(f"the page to test is missing: "
                              f"{'SORVANTA_WEB_HTML' if self.origin == 'file' else 'SORVANTA_WEB_ZIP'}={wanted!r}")
-        modules = os.path.join(HERE, "web", "node_modules", "playwright-core")
-        if not os.path.isdir(modules):
-            raise SystemExit(f"{modules} is missing: run ./scripts/test, or `npm ci` in tests/e2e/web")
+        if traits["module"]:
+            modules = os.path.join(HERE, "web", "node_modules", traits["module"])
+            if not os.path.isdir(modules):
+                raise SystemExit(f"{modules} is missing: run ./scripts/test, or `npm ci` in tests/e2e/web")
         self.node_command = shutil.which("node")
         if not self.node_command:
             raise SystemExit("no `node` command: install Debian's nodejs")
@@ -58,7 +96,10 @@ class WebDriver(Driver):
         self.ids = 0
         self.server = None
         self.site = None
+        self.broken_site = None
+        self.broken_server = None
         self.url = None
+        self.scratch = tempfile.mkdtemp(prefix=f"sorvanta-{self.engine}-")
         self.exit_problem = None
         self.workdir = None
         atexit.register(self.close)
@@ -75,8 +116,9 @@ class WebDriver(Driver):
         self.answers = queue.Queue()
         threading.Thread(target=self._read_answers, args=(self.node.stdout, self.answers), daemon=True).start()
         from run_e2e import EXPECTED_WINDOW
-        self.version = self.call("launch", executable=os.environ.get("SORVANTA_CHROMIUM", "/usr/bin/chromium"),
-                                 caption=EXPECTED_WINDOW["title"])
+        # A browser's first start on a loaded machine takes a while: its own limit on top.
+        self.version = self.call("launch", timeout=120, engine=self.engine, executable=ENGINES[self.engine]["executable"],
+                                 caption=EXPECTED_WINDOW["title"], scratch=self.scratch, phone=self.width == "phone")
 
     @staticmethod
     def _read_answers(stream, answers):
@@ -137,8 +179,9 @@ class WebDriver(Driver):
             except subprocess.TimeoutExpired:
                 self.end_driver()
         self.stop_server()
-        if self.site:
-            shutil.rmtree(self.site, ignore_errors=True)
+        for folder in (self.site, self.broken_site, self.scratch):
+            if folder:
+                shutil.rmtree(folder, ignore_errors=True)
 
     # -- where the page comes from ----------------------------------------------------------
 
@@ -149,44 +192,66 @@ class WebDriver(Driver):
             self.site = tempfile.mkdtemp(prefix="sorvanta-site-")
             with zipfile.ZipFile(self.zip) as z:
                 z.extractall(self.site)
-        if self.server is None or self.server.poll() is not None:
-            self.start_server()
-        index = self.site_index()
-        return f"{self.url}/{index}"
+        self.stop_server()
+        self.server, self.url = self.serve(self.site)
+        return f"{self.url}/{self.site_index(self.site)}"
 
-    def site_index(self):
+    @staticmethod
+    def site_index(site):
         """The page inside the zip: index.html, at its top or in its one folder."""
-        for folder, _, files in os.walk(self.site):
+        for folder, _, files in os.walk(site):
             if "index.html" in files:
-                return os.path.relpath(os.path.join(folder, "index.html"), self.site).replace(os.sep, "/")
-        htmls = [os.path.relpath(os.path.join(f, n), self.site) for f, _, ns in os.walk(self.site)
+                return os.path.relpath(os.path.join(folder, "index.html"), site).replace(os.sep, "/")
+        htmls = [os.path.relpath(os.path.join(f, n), site) for f, _, ns in os.walk(site)
                  for n in ns if n.endswith(".html")]
         if len(htmls) != 1:
             raise AssertionError(f"the zip holds no index.html and {len(htmls)} other pages: {htmls}")
         return htmls[0].replace(os.sep, "/")
 
-    def start_server(self):
-        self.server = subprocess.Popen(["python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
-                                       cwd=self.site, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.server.stdout.readline()
+    @staticmethod
+    def serve(site):
+        """A server of the folder on 127.0.0.1, on a port of its own (so an origin of its own)."""
+        server = subprocess.Popen(["python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
+                                  cwd=site, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = server.stdout.readline()
         match = re.search(r"port (\d+)", line)
         if not match:
+            server.kill()
             raise AssertionError(f"http.server did not start: {line!r}")
-        self.url = f"http://127.0.0.1:{match.group(1)}"
         # Its request log would fill the pipe: read it away.
-        subprocess.Popen(["cat"], stdin=self.server.stdout, stdout=subprocess.DEVNULL)
+        threading.Thread(target=lambda: [None for _ in server.stdout], daemon=True).start()
+        return server, f"http://127.0.0.1:{match.group(1)}"
 
     def stop_server(self):
-        if self.server and self.server.poll() is None:
-            self.server.terminate()
-            self.server.wait(timeout=10)
+        for server in (self.server, self.broken_server):
+            if server and server.poll() is None:
+                server.terminate()
+                server.wait(timeout=10)
+        self.server = self.broken_server = None
+
+    def broken_url(self):
+        """The zip's files without the program's script, served at an origin of their own."""
+        if self.broken_site is None:
+            self.broken_site = tempfile.mkdtemp(prefix="sorvanta-broken-")
+            with zipfile.ZipFile(self.zip) as z:
+                z.extractall(self.broken_site)
+            for folder, _, files in os.walk(self.broken_site):
+                if "sorvanta.js" in files:
+                    os.remove(os.path.join(folder, "sorvanta.js"))
+        if self.broken_server is None or self.broken_server.poll() is not None:
+            self.broken_server, url = self.serve(self.broken_site)
+            self.broken_url_base = url
+        return f"{self.broken_url_base}/{self.site_index(self.broken_site)}"
 
     # -- the Driver interface ---------------------------------------------------------------
 
-    def applies(self, scenario):
-        """Whether the scenario means something in this run (some need the save dialog, or a server)."""
-        wants = scenario.get("web", {})
-        return all(getattr(self, key) == value for key, value in wants.items())
+    def skip_reason(self, scenario):
+        """Why the scenario is not run here (it means nothing in this run: it needs the save
+        dialog, or a server; or this engine's driver cannot do one of its steps), or None."""
+        for key, value in scenario.get("web", {}).items():
+            if getattr(self, key) != value:
+                return RUN_REASONS.get((key, value), f"needs {key} {value}")
+        return scenario.get("skip", {}).get(self.engine)
 
     def start(self, workdir, args=(), scale=1):
         if args or scale != 1:
@@ -196,7 +261,7 @@ class WebDriver(Driver):
         if self.node.poll() is not None:   # ended after a request that hung
             self.launch()
         width, height = WIDTHS[self.width]
-        self.call("start", url=self.page_url(), workdir=workdir, width=width, height=height,
+        self.call("start", timeout=60, url=self.page_url(), workdir=workdir, width=width, height=height,
                   phone=self.width == "phone", save=self.save)
 
     def stop(self):
@@ -223,7 +288,7 @@ class WebDriver(Driver):
     def get_text(self, box):
         return self.call("getText", box=box)
 
-    def dialog(self, timeout=10.0):
+    def dialog(self, timeout=30.0):
         shown = self.call("dialog", timeout=timeout)
         if shown is None:
             return None
@@ -231,10 +296,10 @@ class WebDriver(Driver):
                       icon=shown["icon"])
 
     def idle(self):
-        self.call("idle", timeout=10)
+        self.call("idle", timeout=30)
 
     def settled_dialog(self):
-        shown = self.call("idle", timeout=10)["dialog"]
+        shown = self.call("idle", timeout=30)["dialog"]
         return None if shown is None else Dialog(kind=shown["kind"], caption=shown["caption"], text=shown["text"],
                                                   buttons=shown["buttons"], icon=shown["icon"])
 
@@ -394,7 +459,7 @@ class WebDriver(Driver):
         """The page opened again in a browser that cannot run it ("no-wasm": no WebAssembly;
         "no-script": the server fails the program's script): it says so in words, as an alert,
         and shows no window."""
-        shown = self.call("startBroken", how=how)
+        shown = self.call("startBroken", how=how, url=self.broken_url() if how == "no-script" else None)
         run.expect(shown["alert"] is not None and shown["alert"].startswith(words),
                    f"the page shows {shown['alert']!r} as an alert, expected {words!r}...")
         run.expect(not shown["window"], "a window is shown as well")

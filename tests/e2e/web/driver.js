@@ -1,7 +1,9 @@
 #!/usr/bin/env node
-// The browser program driven in Debian's Chromium as a person would: things are found the way a
-// screen reader finds them (role and accessible name, from the browser's own accessibility tree),
-// and acted on by clicks and keys.
+// The browser program driven in a real browser as a person would: things are found the way a
+// screen reader finds them (role and accessible name, from the engine's own accessibility), and
+// acted on by clicks and keys. One set of operations for every engine; what differs between
+// Chromium (Playwright), Firefox (WebDriver BiDi) and WebKit (classic WebDriver) is in
+// engines/<name>.js, behind the same small page interface (described in engines/common.js).
 //
 // web_driver.py runs this as a child and sends one request per line on stdin,
 //   {"id": 1, "op": "click", "args": {"name": "Open"}}
@@ -12,30 +14,43 @@
 const fs = require('fs');
 const path = require('path');
 const readline = require('readline');
-const { chromium } = require('playwright-core');
+const { fail, sleep, until, within } = require('./engines/common');
 
 // The window's caption, which names the version: web_driver.py gives it at launch.
 let CAPTION = null;
 const BOXES = { Input: 'Input:', Output: 'Output:' };
-const KEYS = { tab: 'Tab', 'shift+tab': 'Shift+Tab', enter: 'Enter', space: ' ', escape: 'Escape' };
+const KEYS = { tab: 'Tab', 'shift+tab': 'Shift+Tab', enter: 'Enter', space: 'Space', escape: 'Escape' };
 
-let browser = null;
-let run = null;   // the scenario now running: its context, page and what the page did
+let engine = null;   // the browser of this run, reused by its scenarios
+let run = null;      // the scenario now running: its page and options
 
-// Installed before any script of the page runs. In "download" runs the save dialog is taken
-// away, as in Firefox and Safari. In "picker" runs a stand-in plays the system's save dialog:
-// like the real one it wants a user gesture, it records the name it was offered, and the
-// writable it returns collects the bytes, which the driver then puts in the scenario's folder.
+// Installed before any script of the page runs (or, where the engine cannot, once the page has
+// loaded and before anything is done to it). In "download" runs the save dialog is taken away,
+// as in Firefox and Safari. In "picker" runs a stand-in plays the system's save dialog: like the
+// real one it wants a user gesture, it records the name it was offered, and the writable it
+// returns collects the bytes, which the driver then puts in the scenario's folder.
 function prepareSaving(mode) {
+  if (window.__sorvantaDownloads || window.__sorvantaPicker) return;
   if (mode === 'download') {
     delete window.showSaveFilePicker;
-    // Counts the downloads the page starts, so that the driver knows how many to wait for:
-    // the browser tells of one a moment after the page has moved on.
-    const started = { count: 0 };
+    // The downloads the page starts, each with its name and size, so that the driver knows how
+    // many to wait for (the browser tells of one a moment after the page has moved on) and,
+    // where the browser tells nothing, when each one has been written whole.
+    const started = { count: 0, list: [] };
     Object.defineProperty(window, '__sorvantaDownloads', { value: started });
+    const sizes = {};
+    const createObjectURL = URL.createObjectURL;
+    URL.createObjectURL = function (object) {
+      const url = createObjectURL.call(URL, object);
+      if (object instanceof Blob) sizes[url] = object.size;
+      return url;
+    };
     const click = HTMLAnchorElement.prototype.click;
     HTMLAnchorElement.prototype.click = function () {
-      if (this.hasAttribute('download')) started.count += 1;
+      if (this.hasAttribute('download')) {
+        started.count += 1;
+        started.list.push({ name: this.download, size: sizes[this.href] === undefined ? null : sizes[this.href] });
+      }
       return click.call(this);
     };
     return;
@@ -101,9 +116,11 @@ function prepareSaving(mode) {
   };
 }
 
-// Installed before any script of the page runs: how many bytes the page reads at most from a
-// file (a Blob) in one go, whichever way it reads.
+// Installed with the above: how many bytes the page reads at most from a file (a Blob) in one
+// go, whichever way it reads; and the errors that escape the page's scripts, for an engine whose
+// driver does not report them itself.
 function watchReads() {
+  if (window.__sorvantaReads) return;
   const reads = { largest: 0, count: 0 };
   Object.defineProperty(window, '__sorvantaReads', { value: reads });
   const note = (blob) => { reads.count += 1; reads.largest = Math.max(reads.largest, blob.size); };
@@ -116,131 +133,158 @@ function watchReads() {
     const original = FileReader.prototype[name];
     FileReader.prototype[name] = function (blob, ...args) { note(blob); return original.call(this, blob, ...args); };
   }
+  const errors = [];
+  Object.defineProperty(window, '__sorvantaErrors', { value: errors });
+  // The message and the stack (a stack in Firefox and WebKit does not repeat the message).
+  window.addEventListener('error', (event) => errors.push(`${event.message} (${event.error && event.error.stack || ''})`));
+  window.addEventListener('unhandledrejection', (event) => errors.push(`${event.reason && event.reason.message || event.reason} ` +
+    `(${event.reason && event.reason.stack || ''})`));
 }
 
-function fail(message) { throw new Error(message); }
+function removeWebAssembly() { delete window.WebAssembly; }
 
-async function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
-
-// Which requests are the page's own: the single file itself when opened from disk, anything of
-// the local server's origin, and what the page makes in memory (data: and blob: of its origin).
-function ownRequest(url, page) {
-  if (url.startsWith('data:')) return true;
-  if (page.startsWith('file:')) return url === page || url.startsWith('blob:null/') || url.startsWith('blob:file:');
-  const origin = new URL(page).origin;
-  return url.startsWith(origin + '/') || url.startsWith('blob:' + origin + '/');
-}
-
-async function launch({ executable, caption }) {
+async function launch({ engine: name, executable, caption, scratch, phone }) {
   CAPTION = caption;
-  if (!fs.existsSync(executable)) fail(`no browser at ${executable} (Debian's package "chromium")`);
-  browser = await chromium.launch({
-    executablePath: executable,
-    headless: true,
-    // Nothing of the browser's own leaves the machine either: any host but the test server's
-    // fails to resolve, and the background services stay off.
-    args: ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-features=Translate,MediaRouter'],
-  });
-  return browser.version();
+  const adapter = require(`./engines/${name}`);
+  engine = await adapter.launch({ executable, scratch, phone });
+  return engine.version;
 }
 
-async function start({ url, workdir, width, height, phone, save }) {
+async function start(options) {
   if (run) await stop();
-  await openPage({ url, workdir, width, height, phone, save });
-  await run.page.goto(url);
-  await windowReady(run.page);
-  return { secure: await run.page.evaluate(() => window.isSecureContext) };
+  await openPage(options);
+  await run.page.goto(options.url);
+  await windowReady();
+  return { secure: await run.page.call(() => window.isSecureContext) };
 }
 
-// A new browser context and page for the scenario, every request and event of it watched.
-async function openPage(options, { serviceWorkers = 'allow' } = {}) {
-  const { url, workdir, width, height, phone, save } = options;
-  const context = await browser.newContext({
-    viewport: { width, height },
-    isMobile: phone,
-    hasTouch: phone,
-    deviceScaleFactor: phone ? 2 : 1,
-    acceptDownloads: true,
-    locale: 'en-US',
-    serviceWorkers,
-  });
-  await context.addInitScript(prepareSaving, save);
-  await context.addInitScript(watchReads);
-  run = { context, options, url, workdir, save, foreign: [], errors: [], console: [], downloads: [], pending: [],
-    chooser: null, choosers: 0, savedNames: [], cdp: null, broken: false, earlier: null };
-  context.on('request', (request) => {
-    if (!ownRequest(request.url(), url)) run.foreign.push(request.url());
-  });
-  const page = await context.newPage();
-  run.page = page;
-  page.on('pageerror', (error) => run.errors.push(String(error && error.stack || error)));
-  page.on('console', (message) => { if (message.type() === 'error') run.console.push(message.text()); });
-  page.on('filechooser', (chooser) => { run.chooser = chooser; run.choosers += 1; });
-  page.on('download', (download) => {
-    const name = download.suggestedFilename();
-    run.downloads.push(name);
-    run.pending.push(download.saveAs(path.join(workdir, name)).then(() => run.savedNames.push(name)));
-  });
+// A new page (in a context of its own where the engine has them) for the scenario, every
+// request, download and error of it watched.
+async function openPage(options, init = []) {
+  const page = await engine.open({ ...options, init: [...init, [prepareSaving, options.save], [watchReads, null]] });
+  run = { page, options, save: options.save, broken: false, earlier: null };
 }
 
-// The page again, in a new context of a browser that cannot run it ("no-wasm": WebAssembly is
-// missing; "no-script": the server fails the program's script, with no service worker to keep
-// it): what the page then shows as an alert, and whether a window came up. The failures that
-// it reports in its console and as page errors are expected here.
-async function startBroken({ how }) {
+// The page again, in a browser that cannot run it ("no-wasm": WebAssembly is missing;
+// "no-script": the server has no program script, at a URL of its own): what the page then
+// shows as an alert, and whether a window came up. The failures that it reports in its
+// console and as page errors are expected here.
+async function startBroken({ how, url }) {
   const { options } = run;
   const earlier = await stop();   // what the first page did wrong still fails the scenario
-  await openPage(options, { serviceWorkers: 'block' });
+  if (how === 'no-wasm') await openPage(options, [[removeWebAssembly, null]]);
+  else if (how === 'no-script') await openPage({ ...options, url });
+  else fail(`no way ${how} to break the page`);
   run.broken = true;
   run.earlier = earlier;
   const page = run.page;
-  if (how === 'no-wasm') await page.addInitScript(() => { delete window.WebAssembly; });
-  else if (how === 'no-script') await page.route(/\/sorvanta\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
-  else fail(`no way ${how} to break the page`);
-  await page.goto(options.url);
-  const alert = page.getByRole('alert');
-  const text = await alert.waitFor({ timeout: 10000 }).then(() => alert.innerText(), () => null);
-  const window_ = await region().getByRole('button', { name: 'Chang', exact: true }).isVisible();
-  run.errors = [];
-  run.console = [];
-  return { alert: text, window: window_ };
+  await page.goto(how === 'no-script' ? url : options.url);
+  const alert = await until(async () => (await page.find('alert', null)).length > 0 || undefined, 30000,
+    'an alert on the page').then(() => page.call(() => document.querySelector('[role=alert]').innerText), () => null);
+  const window_ = (await regionButtons('Chang')).length > 0;
+  page.errors.length = 0;
+  return { alert, window: window_ };
 }
 
-async function windowReady(page, timeout = 20000) {
-  const region = page.getByRole('region', { name: CAPTION, exact: true });
+// In the page: the window's DOM element (with `held` 'exists': whether there is one); with `held`
+// true, whether the window is held instead: inert
+// itself or by an ancestor, or outside an open modal dialog (a modal dialog or the file picker
+// holds it). One function, as a page function takes no other function along.
+function windowElement(caption, held) {
+  const named = (el) => el.getAttribute('aria-label') === caption || (el.getAttribute('aria-labelledby') &&
+    (document.getElementById(el.getAttribute('aria-labelledby')) || {}).textContent === caption);
+  const win = [...document.querySelectorAll('[role=region], section')].find(named) || null;
+  if (held === 'exists') return win !== null;
+  if (!held) return win;
+  if (!win) return false;
+  const modal = [...document.querySelectorAll('dialog')].some((d) => d.open && d.matches(':modal') && !d.contains(win));
+  return win.inert || win.closest('[inert]') !== null || modal;
+}
+
+// The window, found by its role and caption. While a modal dialog or the file picker holds it,
+// the window is inert and rightly gone from the accessibility tree (an engine may leave it out):
+// then, and only then, it is taken from the DOM, so that its state can still be read.
+// An engine's accessibility follows the DOM a moment later (Firefox builds its tree after the
+// page changes): what the DOM shows is waited for there, up to TREE_LIMIT.
+const TREE_LIMIT = 20000;
+
+async function region() {
+  let found = [];
+  const seen = async () => {
+    found = await run.page.find('region', CAPTION);
+    if (found.length === 1) return found[0];
+    if (found.length === 0 && await run.page.call(windowElement, CAPTION, true)) return run.page.element(windowElement, CAPTION, false);
+    return found.length === 0 && await run.page.call(windowElement, CAPTION, 'exists') ? undefined : null;
+  };
+  const win = await until(async () => (await seen()) ?? (found.length ? 'many' : false), TREE_LIMIT,
+    `the window (a region named ${JSON.stringify(CAPTION)}) in the browser's accessibility`).catch((e) => fail(e.message));
+  if (win === 'many') fail(`${found.length} regions named ${JSON.stringify(CAPTION)} on the page`);
+  return win;
+}
+
+// A control of the window by role and name; in a held window, by the DOM: a button by its
+// text, a box by the text of its label.
+async function control(role, name) {
+  const win = await region();
+  const inDom = (win, role, name) => [...win.querySelectorAll(role === 'button' ? 'button' : 'input')]
+    .find((e) => (role === 'button' ? e.textContent.trim() : [...(e.labels || [])].map((l) => l.textContent).join(' ')) === name) || null;
+  let found = [];
+  const end = Date.now() + TREE_LIMIT;
+  for (;;) {
+    found = await run.page.find(role, name, win);
+    if (found.length === 1) return found[0];
+    if (found.length > 1) break;
+    const held = await run.page.call(windowElement, CAPTION, true);
+    const el = await run.page.element(inDom, win, role, name);
+    if (held && el) return el;
+    // Not in the DOM either, or the tree has not caught up by the limit: the control is missing.
+    if (!el || Date.now() > end) break;
+    await sleep(25);
+  }
+  fail(`${found.length === 0 ? 'no' : found.length} ${role} named ${JSON.stringify(name)} in the window`);
+}
+
+async function regionButtons(name) {
+  const regions = await run.page.find('region', CAPTION);
+  if (regions.length !== 1) return [];
+  return run.page.find('button', name, regions[0]);
+}
+
+async function one(role, name, within, where = 'the window') {
+  const found = await run.page.find(role, name, within);
+  if (found.length !== 1) fail(`${found.length === 0 ? 'no' : found.length} ${role} named ${JSON.stringify(name)} in ${where}`);
+  return found[0];
+}
+
+const button = async (name) => control('button', name);
+const textbox = async (box) => control('textbox', BOXES[box] || fail(`no box ${box}`));
+
+async function windowReady(timeout = 60000) {
+  const shown = async () => {
+    const buttons = await regionButtons('Chang');
+    return buttons.length === 1 && await run.page.call((b) => b.getBoundingClientRect().width > 0, buttons[0]);
+  };
   try {
-    await region.getByRole('button', { name: 'Chang', exact: true }).waitFor({ state: 'visible', timeout });
+    await until(shown, timeout, 'the window');
   } catch (e) {
-    const text = (await page.evaluate(() => document.body && document.body.innerText).catch(() => '')) || '';
+    const text = (await run.page.call(() => document.body && document.body.innerText).catch(() => '')) || '';
     fail(`the window did not come up in ${timeout / 1000} s; the page shows ${JSON.stringify(text.slice(0, 300))}` +
-      (run && run.errors.length ? `; page errors: ${run.errors.join(' | ')}` : ''));
+      (run.page.errors.length ? `; page errors: ${run.page.errors.join(' | ')}` : ''));
   }
 }
 
 // Puts what the page saved into the scenario's folder: finished downloads, and what the
 // stand-in save dialog collected.
 async function settleSaves() {
-  if (!run) return;
+  if (!run || run.broken) return;
   if (run.save === 'download') {
-    const started = await run.page.evaluate(() => window.__sorvantaDownloads.count);
-    const until = Date.now() + 10000;
-    while (run.downloads.length < started) {
-      if (Date.now() > until) fail(`the page started ${started} downloads, the browser reported ${run.downloads.length}`);
-      await sleep(20);
-    }
+    const started = await run.page.call(() => window.__sorvantaDownloads.list.slice());
+    await run.page.settle(started);
+    return;
   }
-  const pending = run.pending.splice(0);
-  let late;
-  const limit = new Promise((resolve, reject) => {
-    late = setTimeout(() => reject(new Error(`the browser did not finish the downloads ${JSON.stringify(run.downloads)} in 20 s`)), 20000);
-  });
-  try { await Promise.race([Promise.all(pending), limit]); } finally { clearTimeout(late); }
-  if (run.save !== 'picker') return;
-  const saved = await run.page.evaluate(() => window.__sorvantaPicker.saved.splice(0));
+  const saved = await run.page.call(() => window.__sorvantaPicker.saved.splice(0));
   for (const { name, base64 } of saved) {
-    fs.writeFileSync(path.join(run.workdir, path.basename(name)), Buffer.from(base64, 'base64'));
-    run.savedNames.push(name);
+    fs.writeFileSync(path.join(run.options.workdir, path.basename(name)), Buffer.from(base64, 'base64'));
   }
 }
 
@@ -248,32 +292,35 @@ async function stop() {
   if (!run) return [];
   const problems = run.earlier ? [...run.earlier] : [];
   try { await settleSaves(); } catch (e) { problems.push(`saving: ${e.message}`); }
-  if (run.foreign.length) problems.push(`requests that are not the page's own: ${[...new Set(run.foreign)].join(', ')}`);
-  if (run.errors.length) problems.push(`errors in the page: ${run.errors.join(' | ')}`);
-  if (run.cdp) await run.cdp.detach().catch(() => {});
-  await run.context.close().catch(() => {});
+  const { page } = run;
+  try {
+    const caught = await page.call(() => (window.__sorvantaErrors || []).splice(0));
+    for (const error of caught) if (!page.errors.includes(error)) page.errors.push(error);
+  } catch (e) { /* the page is gone: what the engine reported stands */ }
+  if (page.collect) await page.collect();
+  if (page.foreign.length) problems.push(`requests that are not the page's own: ${[...new Set(page.foreign)].join(', ')}`);
+  if (page.errors.length && !run.broken) problems.push(`errors in the page: ${page.errors.join(' | ')}`);
+  await page.close().catch(() => {});
   run = null;
   return problems;
 }
 
-const region = () => run.page.getByRole('region', { name: CAPTION, exact: true });
-const button = (name) => region().getByRole('button', { name, exact: true });
-const textbox = (box) => region().getByRole('textbox', { name: BOXES[box] || fail(`no box ${box}`), exact: true });
-
 // The client area: the box that holds the controls, where their coordinates count from.
 async function clientBox() {
-  return textbox('Input').evaluate((el) => {
+  return run.page.call((el) => {
     const r = el.offsetParent.getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };
-  });
+  }, await textbox('Input'));
 }
 
 async function windowInfo() {
-  const page = run.page;
-  const frame = await region().boundingBox();
+  const win = await region();
+  const frame = await run.page.rect(win);
   const client = await clientBox();
-  const titleShown = await region().getByText(CAPTION, { exact: true }).isVisible();
-  const page_ = await page.evaluate(() => ({
+  // The caption is shown when the region's title bar shows exactly it.
+  const titleShown = await run.page.call((el, caption) => [...el.querySelectorAll('*')].some((e) =>
+    e.children.length === 0 && e.textContent === caption && e.getBoundingClientRect().width > 0), win, CAPTION);
+  const page_ = await run.page.call(() => ({
     width: window.innerWidth,
     height: window.innerHeight,
     scrollWidth: document.scrollingElement.scrollWidth,
@@ -286,36 +333,33 @@ async function windowInfo() {
 // Every visible control of the window, each with its place in the client area.
 async function layout() {
   const client = await clientBox();
-  const sets = [
-    ['label', region().locator('label')],
-    ['box', region().getByRole('textbox')],
-    ['button', region().getByRole('button')],
-    ['picture', region().getByRole('img')],
-  ];
-  const controls = [];
-  for (const [kind, locator] of sets) {
-    const found = await locator.evaluateAll((els, kind) => els.map((el) => {
-      const r = el.getBoundingClientRect();
-      const style = getComputedStyle(el);
-      const shown = r.width > 0 && r.height > 0 && style.visibility !== 'hidden';
-      const text = kind === 'label' ? el.textContent : kind === 'button' ? el.textContent.trim() : '';
-      return { shown, text, rect: [r.x, r.y, r.width, r.height] };
-    }), kind);
-    for (const { shown, text, rect } of found) {
-      if (shown) controls.push({ kind, text, rect: [rect[0] - client.x, rect[1] - client.y, rect[2], rect[3]] });
+  const win = await region();
+  const found = await run.page.call((el) => {
+    const sets = [['label', 'label'], ['box', 'input:not([type=file]), textarea'], ['button', 'button'], ['picture', 'img']];
+    const controls = [];
+    for (const [kind, selector] of sets) {
+      for (const e of el.querySelectorAll(selector)) {
+        const r = e.getBoundingClientRect();
+        const shown = r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden';
+        const text = kind === 'label' ? e.textContent : kind === 'button' ? e.textContent.trim() : '';
+        if (shown) controls.push({ kind, text, rect: [r.x, r.y, r.width, r.height] });
+      }
     }
-  }
+    return controls;
+  }, win);
+  const controls = found.map(({ kind, text, rect }) => ({ kind, text, rect: [rect[0] - client.x, rect[1] - client.y, rect[2], rect[3]] }));
   return { controls, client: [client.width, client.height] };
 }
 
 async function focused() {
-  for (const name of ['Input', 'Output']) {
-    if (await textbox(name).evaluate((el) => el === document.activeElement).catch(() => false)) return name;
+  const win = await region();
+  const controls = [];
+  for (const name of ['Input', 'Output']) controls.push([name, (await run.page.find('textbox', BOXES[name], win))[0]]);
+  for (const name of ['Open', 'Chang']) controls.push([name, (await run.page.find('button', name, win))[0]]);
+  for (const [name, ref] of controls) {
+    if (ref && await run.page.call((el) => el === document.activeElement, ref)) return name;
   }
-  for (const name of ['Open', 'Chang']) {
-    if (await button(name).evaluate((el) => el === document.activeElement).catch(() => false)) return name;
-  }
-  return run.page.evaluate(() => {
+  return run.page.call(() => {
     const el = document.activeElement;
     if (!el || el === document.body) return '';
     const where = el.closest('dialog') ? ' in a dialog' : '';
@@ -323,50 +367,25 @@ async function focused() {
   });
 }
 
-// The dialogs that a screen reader would announce now, from the browser's accessibility tree.
-// One session serves the whole scenario: a session attached and detached for every look (many
-// a second) now and then left the page answering nothing more after a drop.
-async function shownDialogs() {
-  if (!run.cdp) run.cdp = await run.context.newCDPSession(run.page);
-  const cdp = run.cdp;
-  const { result } = await cdp.send('Runtime.evaluate', { expression: 'document', objectGroup: 'looks' });
-  try {
-    const found = [];
-    for (const role of ['dialog', 'alertdialog']) {
-      const { nodes } = await cdp.send('Accessibility.queryAXTree', { objectId: result.objectId, role });
-      for (const node of nodes) {
-        if (node.ignored) continue;
-        const property = (name) => (node.properties || []).find((p) => p.name === name);
-        const inside = async (role) => (await cdp.send('Accessibility.queryAXTree', { backendNodeId: node.backendDOMNodeId, role }))
-          .nodes.filter((n) => !n.ignored).map((n) => (n.name && n.name.value) || '');
-        found.push({
-          role,
-          caption: (node.name && node.name.value) || '',
-          text: (node.description && node.description.value) || '',
-          modal: Boolean(property('modal') && property('modal').value.value),
-          buttons: await inside('button'),
-          images: await inside('image').then(async (a) => a.concat(await inside('img'))),
-        });
-      }
-    }
-    return found;
-  } finally {
-    await cdp.send('Runtime.releaseObjectGroup', { objectGroup: 'looks' }).catch(() => {});
-  }
-}
-
 async function dialog({ timeout }) {
-  const until = Date.now() + timeout * 1000;
+  const until_ = Date.now() + timeout * 1000;
+  let settleBy;
   for (;;) {
-    if (run.chooser) return { kind: 'file', caption: '', text: '', buttons: [], icon: '' };
-    const shown = await shownDialogs();
+    if (await run.page.pickerOpen()) return { kind: 'file', caption: '', text: '', buttons: [], icon: '' };
+    const shown = await run.page.dialogs();
     if (shown.length > 1) fail(`${shown.length} dialogs at once: ${JSON.stringify(shown)}`);
+    // A dialog whose buttons the engine's accessibility does not show yet is given until the
+    // tree limit to show them (then it is reported as it is).
+    if (shown.length === 1 && shown[0].complete === false && Date.now() < Math.max(until_, settleBy ??= Date.now() + TREE_LIMIT)) {
+      await sleep(25);
+      continue;
+    }
     if (shown.length === 1) {
       const d = shown[0];
       return { kind: 'message', caption: d.caption, text: d.text, buttons: d.buttons,
         icon: d.images.some((name) => /error/i.test(name)) ? 'error' : '', modal: d.modal, role: d.role };
     }
-    if (Date.now() >= until) return null;
+    if (Date.now() >= until_) return null;
     await sleep(25);
   }
 }
@@ -376,9 +395,9 @@ async function dialog({ timeout }) {
 // frames later. Returns the dialog if one appears meanwhile.
 async function idle({ timeout }) {
   if (run.broken) return { dialog: await dialog({ timeout: 0 }) };   // a page with no window
-  const until = Date.now() + timeout * 1000;
-  const busy = () => region().evaluate((el) => el.inert || el.closest('[inert]') !== null ||
-    el.getAttribute('aria-busy') === 'true');
+  const until_ = Date.now() + timeout * 1000;
+  const busy = async () => run.page.call((el) => el.inert || el.closest('[inert]') !== null ||
+    el.getAttribute('aria-busy') === 'true', await region());
   for (;;) {
     const shown = await dialog({ timeout: 0 });
     if (shown) return { dialog: shown };
@@ -388,45 +407,50 @@ async function idle({ timeout }) {
       if (again) return { dialog: again };
       if (!(await busy())) return { dialog: null };
     }
-    if (Date.now() >= until) fail(`the window still takes no input after ${timeout} s`);
+    if (Date.now() >= until_) fail(`the window still takes no input after ${timeout} s`);
     await sleep(25);
   }
 }
 
+async function openDialog() {
+  const found = await run.page.find('dialog', null);
+  const shown = [];
+  for (const ref of found) if (await run.page.call((el) => el.open !== false && el.getBoundingClientRect().width > 0, ref)) shown.push(ref);
+  if (shown.length !== 1) fail(`${shown.length} dialogs are shown`);
+  return shown[0];
+}
+
 async function press({ label }) {
-  const shown = run.page.getByRole('dialog');
-  await shown.getByRole('button', { name: label, exact: true }).click();
-  await shown.waitFor({ state: 'hidden', timeout: 5000 })
-    .catch(() => fail(`the dialog is still shown after pressing ${label}`));
+  const shown = await openDialog();
+  await run.page.click(await one('button', label, shown, 'the dialog'));
+  // A dialog that is gone from the page is closed too (an engine may no longer know the element).
+  const open = () => run.page.call((el) => el.isConnected && el.getBoundingClientRect().width > 0, shown).catch(() => false);
+  await until(async () => !(await open()) || undefined, 20000, `the dialog closing after pressing ${label}`);
 }
 
 async function chooseFile({ file }) {
-  if (!run.chooser) fail('no file picker is open');
-  const chooser = run.chooser;
-  run.chooser = null;
+  if (!(await run.page.pickerOpen())) fail('no file picker is open');
   // No extension filter: where the picker honours one (iOS), it greys out the saves.
-  const accept = await chooser.element().getAttribute('accept');
+  const accept = await run.page.call(() => { const i = document.querySelector('input[type=file]'); return i && i.getAttribute('accept'); });
   if (accept) fail(`the file picker filters by ${JSON.stringify(accept)}`);
-  await chooser.setFiles(file);
+  await run.page.choose(file);
 }
 
-// What the browser does when the person closes its file picker without choosing.
+// The person closes the browser's file picker without choosing.
 async function cancelFileDialog() {
-  if (!run.chooser) fail('no file picker is open');
-  const chooser = run.chooser;
-  run.chooser = null;
-  await chooser.element().dispatchEvent('cancel');
+  if (!(await run.page.pickerOpen())) fail('no file picker is open');
+  await run.page.cancelPicker();
 }
 
 // A drop of files from the desktop on the page, away from the window's controls: the page
 // must take the drag (cancel dragover), or the browser would open the file itself.
 async function drop({ files }) {
   const client = await clientBox();
-  const viewport = run.page.viewportSize();
+  const viewport = await run.page.call(() => ({ width: innerWidth, height: innerHeight }));
   const below = client.y + client.height + 30;
   const point = below < viewport.height - 5 ? { x: viewport.width / 2, y: below } : { x: 3, y: viewport.height - 3 };
   const items = files.map((file) => ({ name: path.basename(file), base64: fs.readFileSync(file).toString('base64') }));
-  const taken = await run.page.evaluate(({ items, point }) => {
+  const taken = await run.page.call((items, point) => {
     const transfer = new DataTransfer();
     for (const { name, base64 } of items) {
       const text = atob(base64);
@@ -442,23 +466,23 @@ async function drop({ files }) {
     if (!over) return false;
     fire('drop');
     return true;
-  }, { items, point });
+  }, items, point);
   if (!taken) fail('the page does not take a dropped file (dragover was not cancelled): the browser would open it instead');
 }
 
 // A click where a person would click the button, whatever is above it: while a dialog or the
 // file picker is open, it must reach nothing in the window.
 async function clickThrough({ name }) {
-  const box = await button(name).boundingBox();
-  await run.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  const box = await run.page.rect(await button(name));
+  await run.page.clickAt(box.x + box.width / 2, box.y + box.height / 2);
 }
 
 // Where the focus is while a dialog is shown, and where Tab takes it.
 async function focusInDialog({ presses }) {
   const where = [];
   for (let i = 0; i <= presses; i++) {
-    if (i) await run.page.keyboard.press('Tab');
-    where.push(await run.page.evaluate(() => {
+    if (i) await run.page.key('Tab');
+    where.push(await run.page.call(() => {
       const el = document.activeElement;
       const d = el && el.closest('dialog');
       return d && d.open ? `dialog:${el.tagName.toLowerCase()}:${(el.textContent || '').trim()}` : `outside:${el ? el.tagName.toLowerCase() : ''}`;
@@ -483,42 +507,55 @@ const ops = {
   drop,
   clickThrough,
   async throwInPage({ message }) {
-    const before = run.errors.length;
-    await run.page.evaluate((message) => { setTimeout(() => { throw new Error(message); }, 0); }, message);
-    const until = Date.now() + 5000;
-    while (run.errors.length === before) {
-      if (Date.now() > until) fail('the page reported no error');
-      await sleep(20);
-    }
-    run.errors = run.errors.filter((e) => !e.includes(message));
+    const errors = () => run.page.call(() => window.__sorvantaErrors.length).then((n) => n + run.page.errors.length);
+    const before = await errors();
+    // An inline script of the page's own (its policy allows them), so that every engine takes the
+    // error as the page's: one thrown by a driver's script may reach the page as "Script error.".
+    await run.page.call((message) => {
+      const script = document.createElement('script');
+      script.textContent = `setTimeout(() => { throw new Error(${JSON.stringify(message)}); }, 0);`;
+      document.head.appendChild(script);
+      script.remove();
+    }, message);
+    // Reported by the page's listener, and by the browser too where its driver tells of errors.
+    const told = () => run.page.errors.some((e) => e.includes(message));
+    await until(async () => ((await errors()) > before && (!run.page.reportsErrors || told())) || undefined, 20000,
+      'the error thrown in the page, reported');
+    run.page.errors.splice(0, run.page.errors.length, ...run.page.errors.filter((e) => !e.includes(message)));
+    await run.page.call((message) => {
+      const kept = window.__sorvantaErrors.filter((e) => !e.includes(message));
+      window.__sorvantaErrors.splice(0, window.__sorvantaErrors.length, ...kept);
+    }, message);
   },
   focusInDialog,
-  async click({ name }) { await button(name).click({ timeout: 5000 }); },
+  async click({ name }) { await run.page.click(await button(name)); },
   async setText({ box, text }) {
-    await textbox(box).click();
-    await run.page.keyboard.press('ControlOrMeta+A');
-    if (text) await run.page.keyboard.type(text); else await run.page.keyboard.press('Delete');
+    await run.page.click(await textbox(box));
+    await run.page.key('SelectAll');
+    if (text) await run.page.type(text); else await run.page.key('Delete');
   },
-  async getText({ box }) { return textbox(box).inputValue(); },
-  async pressKey({ key }) { await run.page.keyboard.press(KEYS[key] || fail(`no key ${key}`)); },
-  async screenshot({ file, what }) {
-    if (what === 'page') await run.page.screenshot({ path: file });
-    else await region().screenshot({ path: file });
+  async getText({ box }) { return run.page.call((el) => el.value, await textbox(box)); },
+  async pressKey({ key }) { await run.page.key(KEYS[key] || fail(`no key ${key}`)); },
+  async screenshot({ file, what }) { await run.page.screenshot(file, what === 'page' ? null : await region()); },
+  // The window's picture control (a decorative image, with no role of its own to find it by).
+  async picture({ file }) {
+    const picture = await run.page.element((win) => win.querySelector('img'), await region());
+    if (!picture) fail('the window shows no picture');
+    await run.page.screenshot(file, picture);
   },
-  async picture({ file }) { await region().getByRole('img').screenshot({ path: file }); },
   async pickerMode({ mode }) {
     if (run.save !== 'picker') fail('this run saves by download; there is no save dialog');
-    await run.page.evaluate((mode) => { window.__sorvantaPicker.mode = mode; }, mode);
+    await run.page.call((mode) => { window.__sorvantaPicker.mode = mode; }, mode);
   },
+  async reads() { return run.page.call(() => ({ ...window.__sorvantaReads })); },
   // What the page handed to the browser for saving since the start: the names offered to the
   // save dialog, or the downloads' names.
-  async reads() { return run.page.evaluate(() => ({ ...window.__sorvantaReads })); },
   async saves() {
-    const offered = run.save === 'picker' ? await run.page.evaluate(() => window.__sorvantaPicker.offered.slice()) : [];
-    return { offered, downloads: run.downloads.slice(), choosers: run.choosers };
+    const offered = run.save === 'picker' ? await run.page.call(() => window.__sorvantaPicker.offered.slice()) : [];
+    return { offered, downloads: run.page.downloads.slice(), choosers: run.page.pickers };
   },
   async serviceWorker() {
-    return run.page.evaluate(async () => {
+    return run.page.call(async () => {
       if (!('serviceWorker' in navigator)) return { supported: false };
       const registration = await Promise.race([navigator.serviceWorker.ready, new Promise((r) => setTimeout(r, 10000))]);
       if (!registration) return { supported: true, ready: false };
@@ -532,14 +569,19 @@ const ops = {
   },
   async reload() {
     await run.page.reload();
-    await windowReady(run.page);
+    await windowReady();
   },
   // Two frames: what the page does in answer to input it has taken is done by then.
   async frames() {
-    await run.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await run.page.call(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   },
-  async running() { return Boolean(run && !run.page.isClosed()); },
-  async close() { await stop(); if (browser) await browser.close(); browser = null; process.exit(0); },
+  async running() { return Boolean(run); },
+  async close() {
+    await stop();
+    if (engine) await within(engine.close(), 20000, 'the browser closing').catch(() => {});
+    engine = null;
+    process.exit(0);
+  },
 };
 
 async function serve() {
@@ -556,11 +598,12 @@ async function serve() {
       if (run && op !== 'stop' && op !== 'close') await settleSaves();
       answer = { id, ok: true, value: value === undefined ? null : value };
     } catch (e) {
-      answer = { id, ok: false, error: e.message.split('\n')[0] + (e.message.includes('\n') ? ` (${e.message.split('\n').slice(1, 4).join(' ').trim()})` : '') };
+      const message = String(e && e.message || e);
+      answer = { id, ok: false, error: message.split('\n')[0] + (message.includes('\n') ? ` (${message.split('\n').slice(1, 4).join(' ').trim()})` : '') };
     }
     process.stdout.write(JSON.stringify(answer) + '\n');
   }
-  if (browser) await browser.close();
+  if (engine) await engine.close();
 }
 
 serve().catch((e) => { process.stderr.write(`driver.js: ${e.stack}\n`); process.exit(1); });
