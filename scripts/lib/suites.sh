@@ -21,10 +21,10 @@ start_suite() {
   local name=$1; shift
   mkdir -p "$here/build/logs"
   rm -f "$here/build/logs/$name.status"
-  while [ "$(suites_running)" -ge "$suite_limit" ]; do
+  if [ "$(suites_running)" -ge "$suite_limit" ]; then
     say "suite $name waits for one of the $suite_limit running to end"
-    wait -n "${suite_pids[@]}" || true
-  done
+    while [ "$(suites_running)" -ge "$suite_limit" ]; do wait -n "${suite_pids[@]}" || true; done
+  fi
   say "suite $name started (log: build/logs/$name.log)"
   # The suite runs as the script does (stopping at a failure, which it names); its status
   # is kept beside its log.
