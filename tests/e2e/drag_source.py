@@ -6,10 +6,9 @@ files over through XDND).
     drag_source.py X Y PATH...
 
 The window opens at X, Y (screen pixels) and prints "ready XID" (its X window) once
-it is on the screen. Then, a line each: "begun" when the drag has started,
-"accepted" when a target has said it takes the drop, "sent" when the target has
-taken the data, and "ended" when the drag is over; it then ends (or after five
-minutes, whatever happened).
+it is on the screen. Then, a line each: "begun" when the drag has started, "sent"
+when the target has taken the data, and "ended" when the drag is over; it then
+ends (or after five minutes, whatever happened).
 """
 
 import sys
@@ -19,7 +18,9 @@ import gi
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 gi.require_version("GdkX11", "3.0")
-from gi.repository import Gdk, GdkX11, GLib, Gtk  # noqa: E402,F401
+from gi.repository import Gdk, GdkX11, GLib, Gtk  # noqa: E402
+
+assert GdkX11  # its window class gives the X window's id (get_xid)
 
 TITLE = "sorvanta-drag-source"
 
@@ -45,10 +46,8 @@ def main(argv):
         data.set_uris(uris)
         say("sent")
 
-    def begun(_widget, context):
+    def begun(*_):
         say("begun")
-        # The action the target's last answer chose: none until a target takes the drop.
-        context.connect("action-changed", lambda _c, action: action and say("accepted"))
 
     def ended(*_):
         say("ended")

@@ -782,8 +782,9 @@ class GtkDriver(Driver):
     def drop(self, paths):
         """A real XDND drag: from drag_source.py's window (GTK's own drag source) to an
         empty spot of the main window, with the mouse held down on the way. Each move is
-        taken by the source before the next; the button comes up once the target has said
-        it takes the drop and both have done with the last move."""
+        taken by the source before the next; the button comes up once the source and the
+        window have each taken the last position and its answer (XDND's position and
+        status messages), so that the source knows the window takes the drop."""
         target = self._client_origin()
         spot = (target[0] + int(300 * self.scale), target[1] + int(20 * self.scale))
         source = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "drag_source.py"), "40", "40", *paths],
@@ -797,7 +798,8 @@ class GtkDriver(Driver):
             start = (x + w // 2, y + h // 2)
 
             def taken(*argv):
-                _tool("xdotool", *argv)
+                if argv:
+                    _tool("xdotool", *argv)
                 _x_round_trip()
                 wait_idle(source.pid)
 
@@ -809,9 +811,11 @@ class GtkDriver(Driver):
                 taken("mousemove", str(start[0] + (spot[0] - start[0]) * i // steps),
                       str(start[1] + (spot[1] - start[1]) * i // steps))
             said.next("begun")
-            said.next("accepted")
-            # The answer to the last position, if one is still on its way.
-            self.idle()
+            # The last position, on its way from the source to the window and its answer
+            # back: each taken in turn before the button comes up.
+            for _ in range(2):
+                self.idle()
+                taken()
             taken("mouseup", "1")
             said.next("sent")
             said.next("ended")
