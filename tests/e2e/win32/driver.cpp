@@ -169,9 +169,10 @@ HWND ControlNamed(HWND main, const std::wstring& name) {
     return nullptr;
 }
 
+// Empty for a window that has gone meanwhile.
 RECT ScreenRect(HWND h) {
-    RECT r;
-    GetWindowRect(h, &r);
+    RECT r{};
+    if (!GetWindowRect(h, &r)) r = {};
     return r;
 }
 
@@ -206,6 +207,11 @@ std::wstring IconKind(HWND icon) {
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     const HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib || !bits) {
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        return L"other";   // not read: the caller reads it again once the program is idle
+    }
     const HGDIOBJ old = SelectObject(memory, dib);
     BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
@@ -285,8 +291,13 @@ void Type(const std::wstring& text) {
     Send(in);
 }
 
+// How long a wait may take at most. Each ends as soon as what it waits for is there;
+// the 32-bit program under an emulator, on two busy cores, is many times slower
+// than the 64-bit one on a quiet machine.
+constexpr DWORD kLongWait = 60000;
+
 template <class Pred>
-bool WaitFor(Pred done, DWORD ms = 5000) {
+bool WaitFor(Pred done, DWORD ms = kLongWait) {
     for (DWORD waited = 0;; waited += 50) {
         if (done()) return true;
         if (waited >= ms) return false;
@@ -318,15 +329,19 @@ void Click(HWND target) {
     move.mi.dy = MulDiv(y - vy, 65535, vh - 1);
     move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     Send({move});
-    Sleep(50);
+    // The button goes down where the pointer is when it is taken.
+    WaitFor([&] {
+        POINT at{};
+        return GetCursorPos(&at) && at.x == x && at.y == y;
+    });
     INPUT down{}, up{};
     down.type = up.type = INPUT_MOUSE;
     down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     Send({down});
-    WaitFor([&] { return CaptureIn(target) == target; }, 2000);
+    WaitFor([&] { return CaptureIn(target) == target; });
     Send({up});
-    WaitFor([&] { return !IsWindow(target) || CaptureIn(target) != target; }, 2000);
+    WaitFor([&] { return !IsWindow(target) || CaptureIn(target) != target; });
 }
 
 // Whether the window or one of its controls has something left to paint.
@@ -360,7 +375,7 @@ std::wstring WaitIdle(HWND main, DWORD ms, int looks = 3) {
 // A control of the main window that is there now or comes within the time: a
 // program that is still starting (the 32-bit one under an emulator) shows its
 // window before it has made every control.
-HWND ControlComing(HWND main, const std::wstring& name, DWORD ms = 10000) {
+HWND ControlComing(HWND main, const std::wstring& name, DWORD ms = kLongWait) {
     HWND found = nullptr;
     WaitFor([&] { return (found = ControlNamed(main, name)) != nullptr; }, ms);
     return found;
@@ -376,13 +391,13 @@ HWND FocusedIn(HWND window) {
 bool BringForward(HWND window) {
     if (GetForegroundWindow() == window) return true;
     SetForegroundWindow(window);
-    return WaitFor([&] { return GetForegroundWindow() == window; }, 2000);
+    return WaitFor([&] { return GetForegroundWindow() == window; });
 }
 
 // Selects everything in a single-line box with the keys a person would use.
 void ReplaceTyping(HWND box, const std::wstring& text) {
     Click(box);
-    WaitFor([&] { return FocusedIn(box) == box; }, 2000);
+    WaitFor([&] { return FocusedIn(box) == box; });
     Press({VK_HOME});
     Press({VK_SHIFT, VK_END});
     if (text.empty()) Press({VK_DELETE});
@@ -505,7 +520,7 @@ int Run(int argc, wchar_t** argv) {
         return Answer(d ? DescribeDialog(d) : "null");
     }
     if (cmd == L"idle") {
-        const DWORD ms = argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : 30000;
+        const DWORD ms = argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : 2 * kLongWait;
         if (const std::wstring why = WaitIdle(main, ms); !why.empty()) return Fail(L"not idle: " + why);
         return Answer(Json().Bool("idle", true).Str());
     }
@@ -540,11 +555,11 @@ int Run(int argc, wchar_t** argv) {
         else if (key == L"space") Press({VK_SPACE});
         else if (key == L"escape") Press({VK_ESCAPE});
         else return Fail(L"unknown key " + key);
-        if (key.ends_with(L"tab")) WaitFor([&] { return FocusedIn(main) != before; }, 2000);
+        if (key.ends_with(L"tab")) WaitFor([&] { return FocusedIn(main) != before; });
         return Answer(Json().Text("focused", NameOf(FocusedIn(main))).Str());
     }
     if (cmd == L"close") {
-        BringForward(main);
+        if (!BringForward(main)) return Fail(L"the window does not come to the front");
         Press({VK_MENU, VK_F4});
         return Answer(Json().Bool("closing", true).Str());
     }
