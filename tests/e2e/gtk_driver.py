@@ -483,7 +483,7 @@ class GtkDriver(Driver):
                 if name.group(1) == title:
                     return True, window
                 names.append(name.group(1))
-        return False, f"only {names} titled as wanted {title!r}"
+        return False, f"the program's windows titled {names}, none {title!r}"
 
     def _main_window(self):
         if self.main_xid is None:
