@@ -14,7 +14,7 @@
 #
 # Prints each run's result, time and the load average seen while it ran (the
 # one-minute average, its lowest and highest), then the runs and failures. Each
-# run's output is kept in BUILD_DIR/logs/under-load/. Exits non-zero when any run
+# run's whole output (ctest -V) is kept in BUILD_DIR/logs/under-load/. Exits non-zero when any run
 # failed. A developer's tool: ./scripts/test does not run it.
 set -euo pipefail
 
@@ -87,7 +87,7 @@ times=()
 for (( i = 1; i <= runs; i++ )); do
   began=$(date +%s)
   status=0
-  "${pin[@]}" ctest --test-dir "$build" -R "^${test}\$" --output-on-failure >"$logs/run-$i.log" 2>&1 || status=$?
+  "${pin[@]}" ctest --test-dir "$build" -R "^${test}\$" -V >"$logs/run-$i.log" 2>&1 || status=$?
   ended=$(date +%s)
   took=$(( ended - began ))
   times+=("$took")
@@ -100,10 +100,14 @@ for (( i = 1; i <= runs; i++ )); do
     result="FAILED (exit $status)"
     failures=$(( failures + 1 ))
   fi
-  echo "run $i/$runs: $result in $took s, $load"
+  # A question the Wine driver had to ask again: a helper that ended without a word.
+  again=$(grep -c "ended without a word" "$logs/run-$i.log" || true)
+  note=
+  if [ "${again:-0}" -gt 0 ]; then note=", driver.exe ended without a word $again times"; fi
+  echo "run $i/$runs: $result in $took s, $load$note"
   if [ $status -ne 0 ]; then
     # What failed, in a line or a few: the scenarios' own words.
-    grep -E '^(FAIL |[0-9]+ passed, [0-9]+ failed)|Timeout|\*\*\*' "$logs/run-$i.log" | sed 's/^/    /' | head -20 || true
+    grep -E '^([0-9]+: )?(FAIL |[0-9]+ passed, [0-9]+ failed)|Timeout|\*\*\*' "$logs/run-$i.log" | sed 's/^/    /' | head -20 || true
   fi
 done
 total=0
