@@ -292,12 +292,17 @@ class Win32Driver(Driver):
         for needed in (self.program, self.helper):
             if not needed.exists():
                 raise AssertionError(f"{needed} is not built (cmake --build build/win64)")
+        # What Wine says when the program cannot start (it has no window then to say it in).
+        said = tempfile.TemporaryFile()
         self.proc = self.session.popen([self.program, *args], cwd=str(workdir),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                       stdout=subprocess.DEVNULL, stderr=said)
 
         def shown():
             if self.proc.poll() is not None:
-                raise AssertionError(f"Sorvanta.exe ended at start (exit {self.proc.returncode})")
+                said.seek(0)
+                words = said.read().decode("utf-8", "replace").strip()[-2000:]
+                raise AssertionError(f"Sorvanta.exe ended at start (exit {self.proc.returncode})"
+                                     + (f"; Wine said: {words}" if words else ", Wine said nothing"))
             return self._ask("find")["found"]
         try:
             wait_for("Sorvanta.exe's main window to show", shown, timeout=START_TIMEOUT, interval=0.1,
