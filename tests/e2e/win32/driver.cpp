@@ -96,13 +96,18 @@ std::wstring ClassOf(HWND h) {
     return buf;
 }
 
+constexpr UINT kTextWait = 60000;  // ms: the 32-bit program under an emulator, on busy cores
+
 // WM_GETTEXT, which crosses processes; GetWindowTextW would not ask the control.
+// Empty when the window has gone, or its thread has not answered within the limit.
 std::wstring TextOf(HWND h) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kTextWait, &length)) return {};
     std::wstring buf(length + 1, L'\0');
     DWORD_PTR got = 0;
-    SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 2000, &got);
+    if (!SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_NORMAL, kTextWait,
+                             &got))
+        return {};
     buf.resize(got);
     return buf;
 }
@@ -234,16 +239,22 @@ std::wstring IconKind(HWND icon) {
     return L"other";
 }
 
+// Empty while the dialog cannot be read in full: a box still being built, or going,
+// has no caption (or a message box a button without its label) yet.
 std::string DescribeDialog(HWND dialog) {
     Json j;
     const bool file = IsFileDialog(dialog);
-    j.Text("kind", file ? L"file" : L"message").Text("caption", TextOf(dialog));
+    const std::wstring caption = TextOf(dialog);
+    if (caption.empty()) return {};
+    j.Text("kind", file ? L"file" : L"message").Text("caption", caption);
     std::wstring text, icon;
     std::vector<std::string> buttons;
     for (HWND h : Children(dialog, file)) {
         if (!IsWindowVisible(h)) continue;
         if (Is(h, L"Button") && (StyleOf(h) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) {
-            buttons.push_back(Quote(WithoutAmpersands(TextOf(h))));
+            const std::wstring label = WithoutAmpersands(TextOf(h));
+            if (label.empty() && !file) return {};
+            buttons.push_back(Quote(label));
         } else if (!file && Is(h, L"Static")) {
             if ((StyleOf(h) & SS_TYPEMASK) == SS_ICON) icon = IconKind(h);
             else if (const std::wstring t = TextOf(h); t.size() > text.size()) text = t;
@@ -517,7 +528,8 @@ int Run(int argc, wchar_t** argv) {
     if (cmd == L"focused") return Answer(Json().Text("focused", NameOf(FocusedIn(main))).Str());
     if (cmd == L"dialog") {
         const HWND d = CurrentDialog(main);
-        return Answer(d ? DescribeDialog(d) : "null");
+        const std::string described = d ? DescribeDialog(d) : std::string();
+        return Answer(described.empty() ? "null" : described);
     }
     if (cmd == L"idle") {
         const DWORD ms = argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : 2 * kLongWait;
