@@ -41,7 +41,7 @@ def window_manager_wanted():
     programs themselves places their windows."""
     return os.environ.get("SORVANTA_WINDOW_MANAGER") != "none"
 
-START_TIMEOUT = 20.0   # seconds for each part of the session to come up
+START_TIMEOUT = 120.0  # seconds for each part of the session to come up (a busy 2-core machine)
 STOP_TIMEOUT = 5.0     # seconds for each part to go after SIGTERM
 
 
@@ -146,8 +146,10 @@ class DesktopSession:
     # Metacity, because it honours what the window asks of its frame (no minimise
     # or maximise button on a fixed dialog); openbox keeps those buttons regardless.
     def _start_window_manager(self):
-        self._spawn(["metacity", "--replace", "--sm-disable"])
+        wm = self._spawn(["metacity", "--replace", "--sm-disable"])
         wait_for("metacity", lambda: "window id" in self._root_property("_NET_SUPPORTING_WM_CHECK"))
+        # A driver waits for the window manager too (its key grabs, its focus).
+        self.env["DESKTOP_SESSION_WM_PID"] = str(wm.pid)
 
     # -- the whole -----------------------------------------------------------
 

@@ -5,9 +5,10 @@ files over through XDND).
 
     drag_source.py X Y PATH...
 
-The window opens at X, Y (screen pixels) and prints "ready W H" (its size) once it
-is on the screen. It prints "sent" when the target has taken the data, and
-ends when the drag is over (or after a minute).
+The window opens at X, Y (screen pixels) and prints "ready XID" (its X window) once
+it is on the screen. Then, a line each: "begun" when the drag has started, "sent"
+when the target has taken the data, and "ended" when the drag is over; it then
+ends (or after five minutes, whatever happened).
 """
 
 import sys
@@ -16,9 +17,16 @@ import gi
 
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+gi.require_version("GdkX11", "3.0")
+from gi.repository import Gdk, GdkX11, GLib, Gtk  # noqa: E402
+
+assert GdkX11  # its window class gives the X window's id (get_xid)
 
 TITLE = "sorvanta-drag-source"
+
+
+def say(word):
+    print(word, flush=True)
 
 
 def main(argv):
@@ -36,20 +44,27 @@ def main(argv):
 
     def data_get(_widget, _context, data, _info, _time):
         data.set_uris(uris)
-        print("sent", flush=True)
+        say("sent")
 
+    def begun(*_):
+        say("begun")
+
+    def ended(*_):
+        say("ended")
+        Gtk.main_quit()
+
+    box.connect("drag-begin", begun)
     box.connect("drag-data-get", data_get)
-    box.connect("drag-end", lambda *_: GLib.timeout_add(200, Gtk.main_quit))
+    box.connect("drag-end", ended)
     window.connect("destroy", Gtk.main_quit)
 
     def mapped(*_):
-        allocation = window.get_allocation()
-        print(f"ready {allocation.width} {allocation.height}", flush=True)
+        say(f"ready {window.get_window().get_xid()}")
         return False
 
     window.connect("map-event", mapped)
     window.show_all()
-    GLib.timeout_add_seconds(60, Gtk.main_quit)
+    GLib.timeout_add_seconds(300, Gtk.main_quit)
     Gtk.main()
     return 0
 

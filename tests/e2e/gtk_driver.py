@@ -13,6 +13,7 @@ Run inside the session, with the system's Python (pyatspi is a Debian package):
 import ctypes
 import os
 import re
+import select
 import struct
 import subprocess
 import sys
@@ -32,10 +33,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = os.environ.get("SORVANTA_PROGRAM") or os.path.normpath(
     os.path.join(HERE, "..", "..", "build", "linux", "sorvanta"))
 
-START_TIMEOUT = 20.0
-ACTION_TIMEOUT = 10.0
+# Limits only: every wait ends as soon as what it waits for is there. They are long
+# because a build with the sanitizers on a busy 2-core machine is many times slower
+# than a quiet one.
+START_TIMEOUT = 120.0
+ACTION_TIMEOUT = 60.0
 POLL = 0.05
-CHOOSER_SETTLE = 0.3   # seconds; twice GTK's own 150 ms
+# GTK 3's file chooser takes in a typed name when a timer of its main loop runs,
+# this long after the name's last change (LOCATION_CHANGED_TIMEOUT in GTK's sources).
+CHOOSER_NAME_TIMER = 0.150
 
 DIALOG_ROLES = {pyatspi.ROLE_DIALOG: "message", pyatspi.ROLE_ALERT: "message", pyatspi.ROLE_FILE_CHOOSER: "file"}
 BOX_ROLES = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT)
@@ -68,9 +74,12 @@ def _main_thread_call(pid):
     """The system call the process's main thread waits in, with its arguments ("running"
     when it runs); None when the process is gone."""
     try:
+        with open(f"/proc/{pid}/stat") as f:
+            if f.read().rsplit(")", 1)[1].split()[0] in "ZX":
+                return None   # ended, not yet waited for by its parent
         with open(f"/proc/{pid}/task/{pid}/syscall") as f:
             return f.read().split()
-    except OSError:
+    except (OSError, IndexError):
         return None
 
 
@@ -121,10 +130,27 @@ def wait_idle(pid, timeout=IDLE_TIMEOUT):
         time.sleep(IDLE_SAMPLE)
 
 
+_x_displays = {}   # DISPLAY: our own connection to it, for round trips
+
+
 def _x_round_trip():
-    """A request to the X server and its answer. The server has then sent on the input
-    events of every request before it (xdotool waits for its own before it ends)."""
-    _tool("xdotool", "getmouselocation")
+    """A request to the X server and its answer (XSync on a connection of our own). The
+    server has then sent on the input events of every request before it (xdotool waits
+    for its own before it ends). It names no window: one that is being destroyed (a
+    message box, the file chooser) would answer BadWindow."""
+    name = os.environ.get("DISPLAY", "")
+    display = _x_displays.get(name)
+    if display is None:
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        pointer = xlib.XOpenDisplay(name.encode())
+        if not pointer:
+            raise AssertionError(f"expected to reach the X display {name!r}, found it will not open")
+        display = _x_displays[name] = (xlib, pointer)
+    xlib, pointer = display
+    xlib.XSync(pointer, 0)
 
 
 def _pump():
@@ -224,23 +250,14 @@ def _type(text):
 
 
 def _type_into(box, text, holds):
-    """Select all in the focused box and type text, until holds(box, text) -> (done, found).
-
-    xdotool types a letter the keymap lacks by remapping a spare key for it; now
-    and then GTK reads that key after the remap is undone and the letter is lost.
-    A person would see the slip and type it again."""
-    failure = None
-    for _ in range(3):
-        _key("ctrl+a")
-        if text:
-            _type(text)
-        else:
-            _key("BackSpace")
-        try:
-            return wait_until(f"the box holding {text!r}", lambda: holds(box, text), timeout=3)
-        except AssertionError as e:
-            failure = e
-    raise failure
+    """Select all in the focused box and type text; waits until holds(box, text) -> (done, found).
+    Every letter has a key of its own by then (_bind_keys), so none is lost to a remap."""
+    _key("ctrl+a")
+    if text:
+        _type(text)
+    else:
+        _key("BackSpace")
+    return wait_until(f"the box holding {text!r}", lambda: holds(box, text))
 
 
 def _holds(box, text):
@@ -318,12 +335,54 @@ def _ask_to_close(window):
     finally:
         x11.XCloseDisplay(display)   # sends what is queued
 
+def _client_windows():
+    """The programs' top-level windows: the window manager's list of those it manages on the
+    root window, or, with no window manager in the session, the root window's children."""
+    if window_manager_wanted():
+        listed = _tool("xprop", "-root", "_NET_CLIENT_LIST", check=False)
+    else:
+        listed = _tool("xwininfo", "-root", "-children", check=False).split("children:", 1)[-1]
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", listed)]
+
+
+def _active_window():
+    found = re.search(r"window id # (0x[0-9a-f]+)", _tool("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False))
+    return int(found.group(1), 16) if found else None
+
 
 def _parent_window(window):
     tree = _tool("xwininfo", "-tree", "-id", str(window))
     root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
     parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
     return root, parent
+
+
+class _Said:
+    """The lines a helper process prints, one word first, read as they come."""
+
+    def __init__(self, process):
+        self.process = process
+        self.heard = []
+        self.buffer = b""
+
+    def next(self, word, timeout=ACTION_TIMEOUT):
+        """The next line that starts with word (the lines before it are kept for the message)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                self.heard.append(line.decode(errors="replace").strip())
+                if self.heard[-1].split()[:1] == [word]:
+                    return self.heard[-1].split()
+            remaining = deadline - time.monotonic()
+            ready = remaining > 0 and select.select([self.process.stdout], [], [], remaining)[0]
+            if not ready:
+                raise AssertionError(f"expected the drag source to say {word!r} within {timeout:.0f} s, "
+                                     f"it said {self.heard}")
+            chunk = os.read(self.process.stdout.fileno(), 4096)
+            if not chunk:
+                raise AssertionError(f"expected the drag source to say {word!r}, it ended having said {self.heard}")
+            self.buffer += chunk
 
 
 class GtkDriver(Driver):
@@ -351,8 +410,13 @@ class GtkDriver(Driver):
         env = dict(self.env if self.env is not None else os.environ, **self.SCALES[scale])
         self.scale = scale
         self.process = subprocess.Popen([self.program, *args], cwd=workdir, env=env)
+        self.main_xid = None
         self.app = wait_until("the program on the accessibility bus", self._find_app, START_TIMEOUT)
         wait_until("the main window, shown and active", self._main_shown, START_TIMEOUT)
+        # Found once, while it is there, and held: looked up later, the search would
+        # read windows that come and go (a dialog being destroyed answers BadWindow).
+        self.main_xid = wait_until("the main window among the managed X windows", self._find_main_window,
+                                   START_TIMEOUT)
 
     def _find_app(self):
         if self.process.poll() is not None:
@@ -373,38 +437,55 @@ class GtkDriver(Driver):
         return _ready(frame) or self._shown_dialog() is not None, f"{frame.name!r}, not active"
 
     def stop(self):
-        closed = self._close()
+        problem = self._close()
         # A fault found by the sanitizers ends the program with status 1 (its report on stderr).
         status = self.process.returncode if self.process is not None else 0
-        self.exit_problem = f"the program ended with status {status}" if closed and status != 0 else None
+        if problem is None and status != 0:
+            problem = f"the program ended with status {status}"
+        self.exit_problem = problem
 
     def _close(self):
-        """True when the program ended by itself or on Close; False when it had to be killed."""
+        """Closes the main window with Alt+F4; None when the program ended by itself or on
+        Close, else why it had to be killed."""
         if self.process is None or self.process.poll() is not None:
-            return True
-        # Alt+F4 is the window manager's Close. Now and then the first one is missed (seen
-        # after typing into the boxes), so a person would press it again.
-        for _ in range(3):
-            try:
-                if self.dialog(timeout=0) is not None:
-                    break
+            return None
+        try:
+            if self.dialog(timeout=0) is not None:
+                problem = "a dialog was still open at the end"
+            else:
                 if window_manager_wanted():
-                    _tool("xdotool", "windowactivate", "--sync", str(self._main_window()), check=False)
+                    self._main_active()
                     _key("alt+F4")
                 else:
                     _ask_to_close(self._main_window())
-                self.process.wait(timeout=3)
-                return True
-            except (AssertionError, subprocess.TimeoutExpired):
-                if self.process.poll() is not None:
-                    return True
+                self.process.wait(timeout=ACTION_TIMEOUT)
+                return None
+        except AssertionError as e:
+            problem = str(e)
+        except subprocess.TimeoutExpired:
+            problem = f"the program did not end within {ACTION_TIMEOUT:.0f} s of being closed"
         self.process.terminate()
         try:
             self.process.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-        return False
+        return problem + " (killed)"
+
+    def _main_active(self):
+        """Waits until Alt+F4 lands on the main window: the window manager, whose key it
+        is, has the main window focused and has taken every event sent before (a change of
+        the keymap, which it answers by grabbing its keys anew, among them)."""
+        window = self._main_window()
+        if _active_window() != window:
+            # What a taskbar does; the window manager focuses the window when it can.
+            _tool("xdotool", "windowactivate", str(window), check=False)
+        wait_until("the main window focused by the window manager",
+                   lambda: (_active_window() == window, f"window {_active_window()} focused"))
+        wm = os.environ.get("DESKTOP_SESSION_WM_PID")
+        if wm:
+            _x_round_trip()
+            wait_idle(int(wm))
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -437,18 +518,25 @@ class GtkDriver(Driver):
                 return window
         return None
 
-    def _x_window(self, title):
-        """The X window of ours with that title (the client window the frame holds)."""
-        found = _tool("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), check=False).split()
+    def _find_main_window(self):
+        """(found, the X window of ours with the main window's title: the client window
+        its frame holds). A listed window that goes while being read answers nothing."""
+        title = self._frame().name
         names = []
-        for window in found:
-            names.append(_tool("xdotool", "getwindowname", window, check=False).rstrip("\n"))
-            if names[-1] == title:
-                return int(window)
-        raise AssertionError(f"expected an X window titled {title!r}, found {names}")
+        for window in _client_windows():
+            props = _tool("xprop", "-id", str(window), "_NET_WM_PID", "_NET_WM_NAME", check=False)
+            pid = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
+            name = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props)
+            if pid and int(pid.group(1)) == self.process.pid and name:
+                if name.group(1) == title:
+                    return True, window
+                names.append(name.group(1))
+        return False, f"the program's windows titled {names}, none {title!r}"
 
     def _main_window(self):
-        return self._x_window(self._frame().name)
+        if self.main_xid is None:
+            raise AssertionError("expected the main window's X window, found the program not started")
+        return self.main_xid
 
     def _frame_window(self, window):
         root, parent = _parent_window(window)
@@ -545,9 +633,11 @@ class GtkDriver(Driver):
     def press_key(self, key):
         before = self.focused()
         _key(self.KEYS[key])
+        self.idle()
         if key.endswith("tab"):
+            # Taken by now; what the bus tells of the focus follows the program's events.
             try:
-                wait_until("the focus to move", lambda: (self.focused() != before, before), timeout=3)
+                wait_until("the focus to move", lambda: (self.focused() != before, before))
             except AssertionError:
                 pass  # it may rightly stay (a single control); focused() tells
 
@@ -581,6 +671,7 @@ class GtkDriver(Driver):
         _tool("/usr/bin/import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path)
 
     def focused(self):
+        _pump()
         for node in _descendants(self._frame()):
             if _has(node, pyatspi.STATE_FOCUSED):
                 return node.name
@@ -588,7 +679,7 @@ class GtkDriver(Driver):
 
     # -- dialogs -------------------------------------------------------------
 
-    def dialog(self, timeout=10.0):
+    def dialog(self, timeout=ACTION_TIMEOUT):
         deadline = time.monotonic() + timeout
         while True:
             _pump()
@@ -658,14 +749,14 @@ class GtkDriver(Driver):
         window = self._dialog_window("message")
         self._wait_settled(window, "the message box")
         _click(self._dialog_button(window, label), self.position_factor())
-        self._wait_closed(window, "the message box")
+        self._wait_closed(window, f"the message box (its {label!r} clicked)")
 
-    @staticmethod
-    def _wait_settled(window, what):
+    def _wait_settled(self, window, what):
         """Waits for what a person sees before pressing: the dialog on the screen, focused,
-        where it stays. GTK calls a dialog showing as soon as it asks for it to be mapped;
-        until the window manager has framed, placed, mapped and focused it, a click goes
-        to the main window under it, which the dialog blocks, and is lost."""
+        where it stays, and the program done with showing it. GTK calls a dialog showing as
+        soon as it asks for it to be mapped; until the window manager has framed, placed,
+        mapped and focused it, a click goes to the main window under it, which the dialog
+        blocks, and is lost."""
         last = [None]
 
         def probe():
@@ -677,51 +768,52 @@ class GtkDriver(Driver):
             steady, last[0] = now == last[0], now
             return active and steady, f"it at {now}, {'active' if active else 'not active'}"
         wait_until(f"{what} focused and at rest", probe)
+        self.idle()
 
     def choose_file(self, path):
         window = self._dialog_window("file")
         # Keys go where the window manager has put the focus, which comes after the
         # bus calls the chooser active: wait for it to be on the screen and at rest.
         self._wait_settled(window, "the file chooser")
-        # A person who sees no name box after Ctrl+L, or sees the box vanish while
-        # typing (the chooser rebuilds it when it is busy), presses Ctrl+L again.
-        # On a busy machine the box can be rebuilt more than once before the
-        # chooser has finished listing the folder: look again a moment later.
-        failure = None
-        for attempt in range(5):
-            try:
-                entry = self._open_name_box(window)
-                _type_into(entry, path, self._settled)
-                break
-            except (AssertionError, NotImplementedError) as e:
-                # The accessibility bridge says NotImplementedError, without words, for a box that went.
-                failure = e if str(e) else "the name box gone while typing"
-                time.sleep(0.2 * (attempt + 1))
-        else:
-            raise AssertionError(f"expected to type {path!r} into the file chooser, found {failure}")
-        # GTK 3's chooser takes in a typed name 150 ms after its last change
-        # (LOCATION_CHANGED_TIMEOUT); an Enter before that is lost. Nothing on the
-        # bus shows the moment, so give it that time, and press again when nothing
-        # happens, as a person would.
-        time.sleep(CHOOSER_SETTLE)
-        for _ in range(3):
-            if not (_has(window, pyatspi.STATE_ACTIVE) and _text_of(entry) == path):
-                break
-            _key("Return")
-            try:
-                return self._wait_closed(window, "the file chooser", timeout=1.5)
-            except AssertionError:
-                pass
-        self._wait_closed(window, "the file chooser")
+        entry = self._open_name_box(window)
+        try:
+            _type_into(entry, path, self._settled)
+            self._wait_name_taken(entry, path)
+        except NotImplementedError:
+            # What the accessibility bridge says, without words, of a box that went.
+            raise AssertionError(f"expected the file chooser's name box to stay while {path!r} was typed, "
+                                 "found it gone") from None
+        _key("Return")
+        self._wait_closed(window, f"the file chooser (Enter pressed on {path!r})")
+
+    def _wait_name_taken(self, entry, path):
+        """Until the chooser has taken in the typed name, when an Enter opens it: the
+        chooser's timer has come due since the name's last change, and the main loop has
+        slept since (GLib runs a timer that is due before it sleeps again). A completion
+        that GTK adds meanwhile (the folder listed late) is deleted and waited for anew."""
+        def probe():
+            self.idle()   # the keys typed, taken
+            changed_by = time.monotonic()
+            now = _text_of(entry)
+            if now != path:
+                self._settled(entry, path)   # a completion deleted: a change of its own
+                return False, repr(now)
+            time.sleep(max(0.0, changed_by + CHOOSER_NAME_TIMER - time.monotonic()))
+            self.idle()
+            now = _text_of(entry)
+            return now == path, repr(now)
+        wait_until(f"the file chooser to take in {path!r}", probe)
 
     def _open_name_box(self, window):
         # Held until the name box is there: a key release that comes before GTK
         # has realized the box it just made reaches it unrealized (a Gtk-CRITICAL).
         _tool("xdotool", "keydown", "ctrl+l")
         try:
-            return wait_until("the file chooser's name box focused", lambda: self._focused_box(window), timeout=5)
+            entry = wait_until("the file chooser's name box focused", lambda: self._focused_box(window))
         finally:
             _tool("xdotool", "keyup", "ctrl+l")
+        self.idle()
+        return entry
 
     @staticmethod
     def _focused_box(window):
@@ -743,43 +835,52 @@ class GtkDriver(Driver):
         window = self._dialog_window("file")
         self._wait_settled(window, "the file chooser")
         _click(self._dialog_button(window, "Cancel"), self.position_factor())
-        self._wait_closed(window, "the file chooser")
+        self._wait_closed(window, "the file chooser (its Cancel clicked)")
 
     # -- dropping files ------------------------------------------------------------
 
     def drop(self, paths):
         """A real XDND drag: from drag_source.py's window (GTK's own drag source) to an
-        empty spot of the main window, with the mouse held down on the way."""
+        empty spot of the main window, with the mouse held down on the way. Each move is
+        taken by the source before the next; the button comes up once the source and the
+        window have each taken the last position and its answer (XDND's position and
+        status messages), so that the source knows the window takes the drop."""
         target = self._client_origin()
         spot = (target[0] + int(300 * self.scale), target[1] + int(20 * self.scale))
         source = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "drag_source.py"), "40", "40", *paths],
-                                  stdout=subprocess.PIPE, text=True, env=self.env)
+                                  stdout=subprocess.PIPE, env=self.env)
+        said = _Said(source)
         try:
-            ready = source.stdout.readline().split()
-            if not ready or ready[0] != "ready":
-                raise AssertionError(f"expected the drag source window, found {ready}")
-            window = _tool("xdotool", "search", "--sync", "--onlyvisible", "--name", "^sorvanta-drag-source$").split()[0]
+            window = said.next("ready")[1]
             info = _tool("xwininfo", "-id", window)
             x, y, w, h = (int(re.search(label + r":\s+(-?\d+)", info).group(1))
                           for label in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
             start = (x + w // 2, y + h // 2)
-            _tool("xdotool", "mousemove", str(start[0]), str(start[1]))
-            time.sleep(0.2)
-            _tool("xdotool", "mousedown", "1")
-            # Small steps, as a hand moves: GTK starts the drag past its threshold,
-            # and each XDND position is answered before the next.
+
+            def taken(*argv):
+                if argv:
+                    _tool("xdotool", *argv)
+                _x_round_trip()
+                wait_idle(source.pid)
+
+            taken("mousemove", str(start[0]), str(start[1]))
+            taken("mousedown", "1")
+            # Small steps, as a hand moves: GTK starts the drag past its threshold.
             steps = 15
             for i in range(1, steps + 1):
-                x = start[0] + (spot[0] - start[0]) * i // steps
-                y = start[1] + (spot[1] - start[1]) * i // steps
-                _tool("xdotool", "mousemove", str(x), str(y))
-                time.sleep(0.05)
-            time.sleep(0.4)
-            _tool("xdotool", "mouseup", "1")
-            out, _ = source.communicate(timeout=15)
-            if "sent" not in out:
-                raise AssertionError(f"expected the window to take the drop, the source says {out.strip()!r}")
+                taken("mousemove", str(start[0] + (spot[0] - start[0]) * i // steps),
+                      str(start[1] + (spot[1] - start[1]) * i // steps))
+            said.next("begun")
+            # The last position, on its way from the source to the window and its answer
+            # back: each taken in turn before the button comes up.
+            for _ in range(2):
+                self.idle()
+                taken()
+            taken("mouseup", "1")
+            said.next("sent")
+            said.next("ended")
         finally:
             if source.poll() is None:
                 source.kill()
-                source.wait()
+            source.wait()
+            source.stdout.close()

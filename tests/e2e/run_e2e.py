@@ -23,7 +23,8 @@ from desktop_session import SCREEN_SIZE, screen_size  # noqa: E402
 from form_layout import expected_layout  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 
-FOCUS_TIMEOUT = 5.0   # seconds for the focus to come to rest
+FOCUS_TIMEOUT = 60.0   # seconds, at most, for the focus to come to rest (a busy machine)
+ANIMATION_TIMEOUT = 60.0   # seconds, at most, of watching the picture for a change
 
 # The caption names the version the program was built as: CTest gives it to every run.
 VERSION = os.environ.get("SORVANTA_VERSION", "")
@@ -167,16 +168,19 @@ class Run:
             first = os.path.join(self.folder, ".look0.png")
             d.picture(first)
             moved = False
-            for i, pause in enumerate((0.35, 0.5, 0.2, 0.65, 0.1, 0.45, 0.8, 0.25), start=1):
-                time.sleep(pause)
-                look = os.path.join(self.folder, f".look{i}.png")
+            deadline = time.monotonic() + ANIMATION_TIMEOUT
+            pauses = (0.35, 0.5, 0.2, 0.65, 0.1, 0.45, 0.8, 0.25)
+            looks = 0
+            while not moved and time.monotonic() < deadline:
+                time.sleep(pauses[looks % len(pauses)])
+                looks += 1
+                look = os.path.join(self.folder, ".look1.png")
                 d.picture(look)
                 metric = subprocess.run(["/usr/bin/compare", "-metric", "AE", first, look, "null:"],
                                         capture_output=True, text=True).stderr.split()
-                if metric and metric[0] != "0":
-                    moved = True
-                    break
-            self.expect(moved, "the picture shows the same frame throughout")
+                moved = bool(metric) and metric[0] != "0"
+            self.expect(moved, f"the picture shows the same frame throughout {looks} looks in "
+                               f"{ANIMATION_TIMEOUT:.0f} s")
         elif op == "link":
             self.expect(os.path.islink(self.path(args[0])), f"{args[0]} is no longer a link")
         elif op == "focus":

@@ -42,6 +42,13 @@ WINE32 = "/usr/lib/wine/wine"          # 32-bit programs (wine32:i386), in a pre
 WINESERVER = "/usr/lib/wine/wineserver"
 WINE_FONTS = Path("/usr/share/wine/fonts")
 
+# Limits only: each wait ends when what it waits for is there. The 32-bit program runs
+# under Wine's 32-bit loader through an emulator, which on two busy cores takes minutes
+# where the 64-bit one on a quiet machine takes seconds.
+START_TIMEOUT = 600.0    # the main window of a program just started
+ACTION_TIMEOUT = 120.0   # a dialog to come, the program to end after Close
+HELPER_TIMEOUT = 600.0   # one command of driver.exe (its own waits are a minute each)
+
 
 def default_prefix():
     """The session's prefix: $SORVANTA_WINEPREFIX (the 32-bit build has one of its own), else build/wine-prefix."""
@@ -199,8 +206,10 @@ class Win32Driver(Driver):
             if lines:
                 break
             # Now and then a run of the helper ends at once with no word, while
-            # a window comes or goes; the next run answers.
-            time.sleep(0.2)
+            # a window comes or goes; a question may be asked again of the next one.
+            print(f"win32_driver: driver.exe {args[0]} ended without a word (exit {code}); "
+                  f"{'asking again' if attempt + 1 < tries else 'giving up'}: {errors.strip()}",
+                  file=sys.stderr, flush=True)
         else:
             raise NoAnswer(f"driver.exe {' '.join(args)}: no answer (exit {code}) {errors}")
         answer = json.loads(lines[-1])
@@ -208,7 +217,7 @@ class Win32Driver(Driver):
             raise AssertionError(f"driver.exe {args[0]}: {answer['error']}")
         return answer
 
-    def _run_helper(self, args, timeout=60.0):
+    def _run_helper(self, args, timeout=HELPER_TIMEOUT):
         """Gives the command to driver.exe serve (started when there is none) and reads
         its answer: (exit status or None, the answer's lines, what it said on stderr)."""
         if self.server is None or self.server.poll() is not None:
@@ -284,15 +293,21 @@ class Win32Driver(Driver):
         for needed in (self.program, self.helper):
             if not needed.exists():
                 raise AssertionError(f"{needed} is not built (cmake --build build/win64)")
+        # What Wine says when the program cannot start (it has no window then to say it in).
+        said = tempfile.TemporaryFile()
         self.proc = self.session.popen([self.program, *args], cwd=str(workdir),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                       stdout=subprocess.DEVNULL, stderr=said)
 
         def shown():
             if self.proc.poll() is not None:
-                raise AssertionError(f"Sorvanta.exe ended at start (exit {self.proc.returncode})")
+                said.seek(0)
+                words = said.read().decode("utf-8", "replace").strip()[-2000:]
+                raise AssertionError(f"Sorvanta.exe ended at start (exit {self.proc.returncode})"
+                                     + (f"; Wine said: {words}" if words else ", Wine said nothing"))
             return self._ask("find")["found"]
         try:
-            wait_for("the main window", shown, timeout=60, interval=0.1, error=AssertionError)
+            wait_for("Sorvanta.exe's main window to show", shown, timeout=START_TIMEOUT, interval=0.1,
+                     error=AssertionError)
             # Shown is not finished: under an emulator the controls come a while later.
             self.idle()
         except BaseException:
@@ -300,12 +315,17 @@ class Win32Driver(Driver):
             raise
 
     def stop(self):
+        self.exit_problem = None
         if self.proc is not None and self.proc.poll() is None:
             try:
                 if self._ask("find")["found"]:
-                    self._ask("close", check=False)
-                self.proc.wait(5)
-            except (subprocess.TimeoutExpired, AssertionError):
+                    self._ask("close")
+                self.proc.wait(ACTION_TIMEOUT)
+            except AssertionError as e:
+                self.exit_problem = f"closing the main window: {e} (killed)"
+            except subprocess.TimeoutExpired:
+                self.exit_problem = f"Sorvanta.exe did not end within {ACTION_TIMEOUT:.0f} s of Alt+F4 (killed)"
+            if self.exit_problem:
                 self.proc.kill()
                 self.proc.wait(10)
         self.proc = None
@@ -362,7 +382,7 @@ class Win32Driver(Driver):
     def get_text(self, box):
         return self._ask("get_text", box)["text"]
 
-    def dialog(self, timeout=30.0):   # a dialog of the emulated 32-bit program may take its time
+    def dialog(self, timeout=ACTION_TIMEOUT):   # a dialog of the emulated 32-bit program may take its time
         deadline = time.monotonic() + timeout
         while True:
             d = self._ask("dialog")
@@ -392,7 +412,7 @@ class Win32Driver(Driver):
         try:
             return self._ask(*command)["closed"]
         except NoAnswer:
-            time.sleep(0.3)
+            self.idle()   # what the command did, if anything, done
             if self._ask("dialog") != before:
                 return True
             return self._ask(*command)["closed"]

@@ -96,13 +96,18 @@ std::wstring ClassOf(HWND h) {
     return buf;
 }
 
+constexpr UINT kTextWait = 60000;  // ms: the 32-bit program under an emulator, on busy cores
+
 // WM_GETTEXT, which crosses processes; GetWindowTextW would not ask the control.
+// Empty when the window has gone, or its thread has not answered within the limit.
 std::wstring TextOf(HWND h) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kTextWait, &length)) return {};
     std::wstring buf(length + 1, L'\0');
     DWORD_PTR got = 0;
-    SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 2000, &got);
+    if (!SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_NORMAL, kTextWait,
+                             &got))
+        return {};
     buf.resize(got);
     return buf;
 }
@@ -169,9 +174,10 @@ HWND ControlNamed(HWND main, const std::wstring& name) {
     return nullptr;
 }
 
+// Empty for a window that has gone meanwhile.
 RECT ScreenRect(HWND h) {
-    RECT r;
-    GetWindowRect(h, &r);
+    RECT r{};
+    if (!GetWindowRect(h, &r)) r = {};
     return r;
 }
 
@@ -206,6 +212,11 @@ std::wstring IconKind(HWND icon) {
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     const HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib || !bits) {
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        return L"other";   // not read: the caller reads it again once the program is idle
+    }
     const HGDIOBJ old = SelectObject(memory, dib);
     BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
@@ -228,16 +239,22 @@ std::wstring IconKind(HWND icon) {
     return L"other";
 }
 
+// Empty while the dialog cannot be read in full: a box still being built, or going,
+// has no caption (or a message box a button without its label) yet.
 std::string DescribeDialog(HWND dialog) {
     Json j;
     const bool file = IsFileDialog(dialog);
-    j.Text("kind", file ? L"file" : L"message").Text("caption", TextOf(dialog));
+    const std::wstring caption = TextOf(dialog);
+    if (caption.empty()) return {};
+    j.Text("kind", file ? L"file" : L"message").Text("caption", caption);
     std::wstring text, icon;
     std::vector<std::string> buttons;
     for (HWND h : Children(dialog, file)) {
         if (!IsWindowVisible(h)) continue;
         if (Is(h, L"Button") && (StyleOf(h) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) {
-            buttons.push_back(Quote(WithoutAmpersands(TextOf(h))));
+            const std::wstring label = WithoutAmpersands(TextOf(h));
+            if (label.empty() && !file) return {};
+            buttons.push_back(Quote(label));
         } else if (!file && Is(h, L"Static")) {
             if ((StyleOf(h) & SS_TYPEMASK) == SS_ICON) icon = IconKind(h);
             else if (const std::wstring t = TextOf(h); t.size() > text.size()) text = t;
@@ -285,8 +302,13 @@ void Type(const std::wstring& text) {
     Send(in);
 }
 
+// How long a wait may take at most. Each ends as soon as what it waits for is there;
+// the 32-bit program under an emulator, on two busy cores, is many times slower
+// than the 64-bit one on a quiet machine.
+constexpr DWORD kLongWait = 60000;
+
 template <class Pred>
-bool WaitFor(Pred done, DWORD ms = 5000) {
+bool WaitFor(Pred done, DWORD ms = kLongWait) {
     for (DWORD waited = 0;; waited += 50) {
         if (done()) return true;
         if (waited >= ms) return false;
@@ -318,15 +340,19 @@ void Click(HWND target) {
     move.mi.dy = MulDiv(y - vy, 65535, vh - 1);
     move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     Send({move});
-    Sleep(50);
+    // The button goes down where the pointer is when it is taken.
+    WaitFor([&] {
+        POINT at{};
+        return GetCursorPos(&at) && at.x == x && at.y == y;
+    });
     INPUT down{}, up{};
     down.type = up.type = INPUT_MOUSE;
     down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     Send({down});
-    WaitFor([&] { return CaptureIn(target) == target; }, 2000);
+    WaitFor([&] { return CaptureIn(target) == target; });
     Send({up});
-    WaitFor([&] { return !IsWindow(target) || CaptureIn(target) != target; }, 2000);
+    WaitFor([&] { return !IsWindow(target) || CaptureIn(target) != target; });
 }
 
 // Whether the window or one of its controls has something left to paint.
@@ -360,7 +386,7 @@ std::wstring WaitIdle(HWND main, DWORD ms, int looks = 3) {
 // A control of the main window that is there now or comes within the time: a
 // program that is still starting (the 32-bit one under an emulator) shows its
 // window before it has made every control.
-HWND ControlComing(HWND main, const std::wstring& name, DWORD ms = 10000) {
+HWND ControlComing(HWND main, const std::wstring& name, DWORD ms = kLongWait) {
     HWND found = nullptr;
     WaitFor([&] { return (found = ControlNamed(main, name)) != nullptr; }, ms);
     return found;
@@ -376,13 +402,13 @@ HWND FocusedIn(HWND window) {
 bool BringForward(HWND window) {
     if (GetForegroundWindow() == window) return true;
     SetForegroundWindow(window);
-    return WaitFor([&] { return GetForegroundWindow() == window; }, 2000);
+    return WaitFor([&] { return GetForegroundWindow() == window; });
 }
 
 // Selects everything in a single-line box with the keys a person would use.
 void ReplaceTyping(HWND box, const std::wstring& text) {
     Click(box);
-    WaitFor([&] { return FocusedIn(box) == box; }, 2000);
+    WaitFor([&] { return FocusedIn(box) == box; });
     Press({VK_HOME});
     Press({VK_SHIFT, VK_END});
     if (text.empty()) Press({VK_DELETE});
@@ -502,10 +528,11 @@ int Run(int argc, wchar_t** argv) {
     if (cmd == L"focused") return Answer(Json().Text("focused", NameOf(FocusedIn(main))).Str());
     if (cmd == L"dialog") {
         const HWND d = CurrentDialog(main);
-        return Answer(d ? DescribeDialog(d) : "null");
+        const std::string described = d ? DescribeDialog(d) : std::string();
+        return Answer(described.empty() ? "null" : described);
     }
     if (cmd == L"idle") {
-        const DWORD ms = argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : 30000;
+        const DWORD ms = argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : 2 * kLongWait;
         if (const std::wstring why = WaitIdle(main, ms); !why.empty()) return Fail(L"not idle: " + why);
         return Answer(Json().Bool("idle", true).Str());
     }
@@ -540,11 +567,11 @@ int Run(int argc, wchar_t** argv) {
         else if (key == L"space") Press({VK_SPACE});
         else if (key == L"escape") Press({VK_ESCAPE});
         else return Fail(L"unknown key " + key);
-        if (key.ends_with(L"tab")) WaitFor([&] { return FocusedIn(main) != before; }, 2000);
+        if (key.ends_with(L"tab")) WaitFor([&] { return FocusedIn(main) != before; });
         return Answer(Json().Text("focused", NameOf(FocusedIn(main))).Str());
     }
     if (cmd == L"close") {
-        BringForward(main);
+        if (!BringForward(main)) return Fail(L"the window does not come to the front");
         Press({VK_MENU, VK_F4});
         return Answer(Json().Bool("closing", true).Str());
     }
