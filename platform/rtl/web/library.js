@@ -1,5 +1,8 @@
 // The runtime layer's side in the page: the files the user handed the page and
 // the browser's ways to save. Each function's C prototype is in imports.h.
+// The backend's script (platform/vcl/web/library.js) meets this one in
+// $SorvantaFiles only: it hands over what the user picked or dropped (hold) and
+// reads their names (held).
 mergeInto(LibraryManager.library, {
   // The files the page may read: those of the user's last pick or drop, by
   // name. They stay File objects, so nothing is read until the program reads.
@@ -114,11 +117,11 @@ mergeInto(LibraryManager.library, {
         const done = typeof window.showSaveFilePicker === 'function'
             ? await SorvantaFiles.savePicked(fileName, bytes)
             : SorvantaFiles.download(fileName, bytes);
-        return done === 'cancelled' ? 1 : 0;
+        return done === 'cancelled' ? {{{ SorvantaSaveCancelled }}} : {{{ SorvantaSaveWritten }}};
       } catch (e) {
         // A rejection must not escape: the program would wait for ever.
         SorvantaFiles.reason = SorvantaFiles.describe(e);
-        return 2;
+        return {{{ SorvantaSaveFailed }}};
       }
     });
   },

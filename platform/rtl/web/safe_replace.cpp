@@ -29,8 +29,8 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
     const UnicodeString name = LastPart(Path);
     if (name.IsEmpty()) return NotReplaced(Path, u"there is no file name to save under");
     switch (sorvanta_save_file(name.c_str(), Data, Size)) {
-    case 0: return Result::Done();
-    case 1: return Result::Cancelled();
+    case SorvantaSaveWritten: return Result::Done();
+    case SorvantaSaveCancelled: return Result::Cancelled();
     default: return NotReplaced(name, BrowserReason());
     }
 }

@@ -1,7 +1,5 @@
 // The form's window in the page: its caption, client size, tab order, and the
 // files dropped on the page.
-#include <emscripten/emscripten.h>
-
 #include "internal.h"
 
 namespace web_backend {
@@ -45,10 +43,10 @@ WebFormPeer& AsWebPeer(FormPeer& form) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void sorvanta_window_shown(void* form) { static_cast<TForm*>(form)->Shown(); }
+void sorvanta_window_shown(void* form) { static_cast<TForm*>(form)->Shown(); }
 
 // The page holds the dropped files; the form gets their names.
-EMSCRIPTEN_KEEPALIVE void sorvanta_window_dropped(void* form, int count) {
+void sorvanta_window_dropped(void* form, int count) {
     std::vector<UnicodeString> names;
     for (int i = 0; i < count; ++i)
         names.push_back(web_backend::PageText([i] { return sorvanta_handed_name_length(i); },

@@ -1,7 +1,13 @@
 // The web backend's side in the page: the form's window and its controls as
 // elements, message boxes as modal <dialog>s, the browser's file picker. Each
-// function's C prototype is in imports.h; the page around it is
-// resources/web/page.html.
+// function's C prototype is in imports.h, and what the page calls back is in
+// exports.h; the page around it is resources/web/page.html, and what the page,
+// this script and the tests agree on is listed in resources/web/make_web.py.
+// Every element of the program's is made here.
+//
+// It builds on the runtime layer's script (platform/rtl/web/library.js), and
+// meets it in one place: $SorvantaFiles, which holds the files the user handed
+// the page (picked or dropped), given to it with SorvantaFiles.hold.
 mergeInto(LibraryManager.library, {
   $SorvantaUI__deps: ['$SorvantaFiles'],
   $SorvantaUI: {
@@ -16,6 +22,25 @@ mergeInto(LibraryManager.library, {
     window: null,
     tabList: [],
 
+    // The page's own elements, made at first use: where the window goes, and the
+    // file picker (#sv-picker, which the tests may look for).
+    desktop: null,
+    picker: null,
+    placeFor: function(kind) {
+      if (!SorvantaUI[kind]) {
+        const element = document.createElement(kind === 'picker' ? 'input' : 'div');
+        if (kind === 'picker') {
+          element.type = 'file';
+          element.id = 'sv-picker';
+          element.hidden = true;
+        } else {
+          element.className = 'sv-desktop';
+        }
+        document.body.appendChild(element);
+        SorvantaUI[kind] = element;
+      }
+      return SorvantaUI[kind];
+    },
     add: function(element) {
       const id = SorvantaUI.nextId++;
       SorvantaUI.elements[id] = element;
@@ -97,7 +122,8 @@ mergeInto(LibraryManager.library, {
       dialog.setAttribute('aria-describedby', words.id);
       const buttons = document.createElement('div');
       buttons.className = 'sv-message-buttons';
-      const choices = yesNo ? [['Yes', 6], ['No', 7]] : [['OK', 1]];
+      const choices = yesNo ? [['Yes', {{{ SorvantaAnswerYes }}}], ['No', {{{ SorvantaAnswerNo }}}]]
+                            : [['OK', {{{ SorvantaAnswerOk }}}]];
       dialog.append(heading, body, buttons);
       return new Promise(function(resolve) {
         let answer = choices[choices.length - 1][1];
@@ -125,7 +151,7 @@ mergeInto(LibraryManager.library, {
     // The browser's file picker, with no filter (iOS greys out files otherwise).
     // Resolves with the picked file, or null when it was cancelled.
     pickFile: function() {
-      const input = document.getElementById('sv-picker');
+      const input = SorvantaUI.placeFor('picker');
       return new Promise(function(resolve) {
         const done = function(file) {
           input.removeEventListener('change', changed);
@@ -172,7 +198,7 @@ mergeInto(LibraryManager.library, {
     const frame = document.createElement('div');
     frame.className = 'sv-frame';
     frame.appendChild(win);
-    document.getElementById('sv-desktop').appendChild(frame);
+    SorvantaUI.placeFor('desktop').appendChild(frame);
     SorvantaUI.window = win;
     // The page's start-up script reports what fails outside the program here,
     // once the window is up; after a stop (fatal) the window takes nothing more.
@@ -189,8 +215,8 @@ mergeInto(LibraryManager.library, {
     const win = SorvantaUI.get(id);
     win.hidden = !visible;
     if (!visible) return;
-    const status = document.getElementById('sv-status');
-    if (status) status.hidden = true;
+    // The page's start-up message goes (page.html): the window stands for the program now.
+    document.documentElement.dataset.sorvanta = 'shown';
     SorvantaUI.fit();
     if (!SorvantaUI.fitting) {
       SorvantaUI.fitting = true;
@@ -248,7 +274,6 @@ mergeInto(LibraryManager.library, {
           if (files.length === 0) return;
           SorvantaUI.event(function() {
             SorvantaFiles.hold(files);
-            SorvantaUI.handed = files.map(function(f) { return f.name; });
             Module['_sorvanta_window_dropped'](win.sorvantaForm, files.length);
           });
         },
@@ -260,38 +285,42 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_handed_name_length(int index);
-  sorvanta_handed_name_length__deps: ['$SorvantaUI'],
+  sorvanta_handed_name_length__deps: ['$SorvantaFiles'],
   sorvanta_handed_name_length: function(index) {
-    return SorvantaUI.handed[index].length;
+    return SorvantaFiles.held[index].name.length;
   },
 
   // void sorvanta_handed_name_copy(int index, char16_t* buffer, int length);
-  sorvanta_handed_name_copy__deps: ['$SorvantaUI'],
+  sorvanta_handed_name_copy__deps: ['$SorvantaFiles'],
   sorvanta_handed_name_copy: function(index, buffer, length) {
-    stringToUTF16(SorvantaUI.handed[index], buffer, (length + 1) * 2);
+    stringToUTF16(SorvantaFiles.held[index].name, buffer, (length + 1) * 2);
   },
 
   // int sorvanta_control_create(int window, int kind, void* control);
-  // kind: 0 label, 1 edit box, 2 button, 3 picture.
   sorvanta_control_create__deps: ['$SorvantaUI'],
   sorvanta_control_create: function(windowId, kind, control) {
-    const tag = ['label', 'input', 'button', 'img'][kind];
-    const element = document.createElement(tag);
+    // Each kind's element, and its class (page.html's style).
+    const made = {};
+    made[{{{ SorvantaKindLabel }}}] = ['label', 'label'];
+    made[{{{ SorvantaKindEdit }}}] = ['input', 'edit'];
+    made[{{{ SorvantaKindButton }}}] = ['button', 'button'];
+    made[{{{ SorvantaKindPicture }}}] = ['img', 'picture'];
+    const element = document.createElement(made[kind][0]);
     const id = SorvantaUI.add(element);
     element.id = 'sv-control-' + id;
-    element.className = 'sv-control sv-' + ['label', 'edit', 'button', 'picture'][kind];
-    if (kind === 1) {
+    element.className = 'sv-control sv-' + made[kind][1];
+    if (kind === {{{ SorvantaKindEdit }}}) {
       element.type = 'text';
       element.spellcheck = false;
       element.autocomplete = 'off';
       element.setAttribute('autocapitalize', 'off');
       element.setAttribute('autocorrect', 'off');
-    } else if (kind === 2) {
+    } else if (kind === {{{ SorvantaKindButton }}}) {
       element.type = 'button';
       element.addEventListener('click', function() {
         SorvantaUI.event(function() { Module['_sorvanta_button_clicked'](control); });
       });
-    } else if (kind === 3) {
+    } else if (kind === {{{ SorvantaKindPicture }}}) {
       element.alt = '';
       element.draggable = false;
     }
@@ -384,7 +413,6 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_message_box(const char16_t* text, const char16_t* caption, int yesNo, int error);  waits
-  // Gives the answer as the system's message box numbers it: 1 OK, 6 Yes, 7 No.
   sorvanta_message_box__deps: ['$SorvantaUI'],
   sorvanta_message_box: function(text, caption, yesNo, error) {
     const words = UTF16ToString(text), title = UTF16ToString(caption);
@@ -403,7 +431,6 @@ mergeInto(LibraryManager.library, {
       return SorvantaUI.whilePending(SorvantaUI.pickFile).then(function(file) {
         if (!file) return -1;
         SorvantaFiles.hold([file]);
-        SorvantaUI.handed = [file.name];
         return file.name.length;
       });
     });
