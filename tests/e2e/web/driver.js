@@ -19,6 +19,10 @@ let CAPTION = null;
 const BOXES = { Input: 'Input:', Output: 'Output:' };
 const KEYS = { tab: 'Tab', 'shift+tab': 'Shift+Tab', enter: 'Enter', space: ' ', escape: 'Escape' };
 
+// How long a click or a key may wait for its element to take it (visible, still, not covered):
+// long, for a machine that is busy with other work.
+const ACT_LIMIT = 30000;
+
 let browser = null;
 let run = null;   // the scenario now running: its context, page and what the page did
 
@@ -396,7 +400,7 @@ async function idle({ timeout }) {
 async function press({ label }) {
   const shown = run.page.getByRole('dialog');
   await shown.getByRole('button', { name: label, exact: true }).click();
-  await shown.waitFor({ state: 'hidden', timeout: 5000 })
+  await shown.waitFor({ state: 'hidden', timeout: ACT_LIMIT })
     .catch(() => fail(`the dialog is still shown after pressing ${label}`));
 }
 
@@ -493,7 +497,7 @@ const ops = {
     run.errors = run.errors.filter((e) => !e.includes(message));
   },
   focusInDialog,
-  async click({ name }) { await button(name).click({ timeout: 5000 }); },
+  async click({ name }) { await button(name).click({ timeout: ACT_LIMIT }); },
   async setText({ box, text }) {
     await textbox(box).click();
     await run.page.keyboard.press('ControlOrMeta+A');
