@@ -385,6 +385,45 @@ class WebDriver(Driver):
         run.expect(reads["largest"] <= size, f"the page read {reads['largest']} bytes of a file at once, "
                                              f"more than {size}")
 
+    def step_hold(self, run, what):
+        """From now on the page's reads of a file ("reads") or its writes through the save
+        dialog ("saves") wait until the step release lets them go."""
+        self.call("hold", what=what)
+
+    def step_held(self, run, what):
+        """The page is held in a read or a save: its window is inert and says it is busy (an
+        inert window is left out of what a screen reader is offered), a "nothing happens" wait
+        does not end, and a click on either button reaches nothing."""
+        state = self.call("held", what=what, timeout=30)
+        run.expect(state["inert"] and state["busy"] == "true",
+                   f"the window, held in a {what[:-1]}, is {'inert' if state['inert'] else 'not inert'} "
+                   f"with aria-busy {state['busy']!r}")
+        run.expect(not any(not told["ignored"] for told in state["told"]),
+                   f"a screen reader is still offered the busy window: {state['told']}")
+        try:
+            self.call("idle", timeout=1)
+        except AssertionError as e:
+            run.expect("takes no input" in str(e), f"the idle wait failed otherwise: {e}")
+        else:
+            raise AssertionError(f"a \"nothing happens\" wait ended while the page was held in a {what[:-1]}")
+        before = self.call("saves")
+        for name in ("Open", "Chang"):
+            self.call("clickThrough", name=name)
+        self.call("frames")
+        after = self.call("saves")
+        run.expect(after == before, f"a click reached the busy window: before {before}, after {after}")
+
+    def step_release(self, run, what):
+        self.call("release", what=what)
+
+    def step_free(self, run):
+        """The window takes input again and no longer says it is busy, to a screen reader too."""
+        state = self.call("windowState")
+        run.expect(not state["inert"] and state["busy"] is None,
+                   f"the window is {'inert' if state['inert'] else 'not inert'} with aria-busy {state['busy']!r}")
+        run.expect([told for told in state["told"] if not told["ignored"]] == [{"ignored": False, "busy": False}],
+                   f"a screen reader is told of the window as {state['told']}")
+
     def step_throw_in_page(self, run, message):
         """An error that a script of the page throws and nothing catches (it is then no error
         of the scenario's)."""

@@ -1,9 +1,48 @@
 // The runtime layer's side in the page: the files the user handed the page and
 // the browser's ways to save. Each function's C prototype is in imports.h.
-// The backend's script (platform/vcl/web/library.js) meets this one in
-// $SorvantaFiles only: it hands over what the user picked or dropped (hold) and
-// reads their names (held).
+// The backend's script (platform/vcl/web/library.js) meets this one in two
+// places: $SorvantaFiles, to which it hands what the user picked or dropped
+// (hold) and whose names it reads (held), and $SorvantaWait, which every wait
+// of the program goes through and which the window watches.
 mergeInto(LibraryManager.library, {
+  // Every wait of the program's: `start` gives a promise, and the program is
+  // suspended (Asyncify) until it settles with the number the import returns.
+  // A promise that is rejected would leave the program waiting for ever: each
+  // start catches what fails and gives a number for it. Watchers are told when
+  // the program starts to wait and when it has gone through with everything
+  // it was doing, so a wait that follows another at once (read after read) is
+  // one wait to them.
+  $SorvantaWait: {
+    count: 0,
+    watchers: [],
+    // fn(true) when the program begins to wait, fn(false) when it is free again.
+    watch: function(fn) {
+      SorvantaWait.watchers.push(fn);
+    },
+    busy: function() {
+      return SorvantaWait.count > 0;
+    },
+    change: function(by) {
+      const was = SorvantaWait.busy();
+      SorvantaWait.count += by;
+      const now = SorvantaWait.busy();
+      if (now !== was) SorvantaWait.watchers.forEach(function(fn) { fn(now); });
+    },
+    run: function(start) {
+      return Asyncify.handleSleep(function(wakeUp) {
+        SorvantaWait.change(+1);
+        start().then(function(value) {
+          // The program goes on inside wakeUp, up to its next wait or its end.
+          try {
+            wakeUp(value);
+          } finally {
+            SorvantaWait.change(-1);
+          }
+        });
+      });
+    },
+  },
+
   // The files the page may read: those of the user's last pick or drop, by
   // name. They stay File objects, so nothing is read until the program reads.
   $SorvantaFiles: {
@@ -80,9 +119,9 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_file_read(int handle, void* buffer, unsigned count);  waits
-  sorvanta_file_read__deps: ['$SorvantaFiles'],
+  sorvanta_file_read__deps: ['$SorvantaFiles', '$SorvantaWait'],
   sorvanta_file_read: function(handle, buffer, count) {
-    return Asyncify.handleAsync(async function() {
+    return SorvantaWait.run(async function() {
       const open = SorvantaFiles.handles[handle];
       if (!open) return -{{{ cDefine('EBADF') }}};
       const start = open.position;
@@ -106,12 +145,12 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_save_file(const char16_t* name, const void* data, size_t size);  waits
-  sorvanta_save_file__deps: ['$SorvantaFiles'],
+  sorvanta_save_file__deps: ['$SorvantaFiles', '$SorvantaWait'],
   sorvanta_save_file: function(name, data, size) {
     // Taken before the first wait: the program's memory is its own again afterwards.
     const fileName = UTF16ToString(name);
     const bytes = HEAPU8.slice(data, data + size);
-    return Asyncify.handleAsync(async function() {
+    return SorvantaWait.run(async function() {
       try {
         // Called at once, inside the click: the save dialog needs the user's gesture.
         const done = typeof window.showSaveFilePicker === 'function'

@@ -6,17 +6,19 @@
 // Every element of the program's is made here.
 //
 // It builds on the runtime layer's script (platform/rtl/web/library.js), and
-// meets it in one place: $SorvantaFiles, which holds the files the user handed
-// the page (picked or dropped), given to it with SorvantaFiles.hold.
+// meets it in two places: $SorvantaFiles, which holds the files the user handed
+// the page (picked or dropped), given to it with SorvantaFiles.hold; and
+// $SorvantaWait, which every wait of the program goes through.
 mergeInto(LibraryManager.library, {
-  $SorvantaUI__deps: ['$SorvantaFiles'],
+  $SorvantaUI__deps: ['$SorvantaFiles', '$SorvantaWait'],
   $SorvantaUI: {
     // (Plain objects: the build writes this object out as source, and a Map would not survive it.)
     elements: {},
     nextId: 1,
-    // While a dialog, the file picker, a read or a save is pending, the window
-    // takes no click, key or drop: one operation at a time.
-    pending: 0,
+    // After the program has stopped, the window takes nothing more.
+    stopped: false,
+    // Where the focus was when the program began to wait.
+    focusBefore: null,
     title: '',
     // One window: the page's main form.
     window: null,
@@ -49,24 +51,32 @@ mergeInto(LibraryManager.library, {
     get: function(id) {
       return SorvantaUI.elements[id];
     },
-    // Runs `start` (which gives a promise) with the window closed to the user.
-    // The focus goes back where it was (an inert window loses it meanwhile).
-    whilePending: function(start) {
-      const before = document.activeElement;
-      SorvantaUI.setPending(+1);
-      return start().finally(function() {
-        SorvantaUI.setPending(-1);
-        if (before && before.isConnected && typeof before.focus === 'function') before.focus();
-      });
+    // While the program waits (for a message box, the file picker, a read or a
+    // save), the window takes no click, key or drop, and says it is busy, which a
+    // screen reader announces: one operation at a time. The focus goes back where
+    // it was once the program is free again (an inert window loses it meanwhile).
+    showBusy: function(busy) {
+      if (busy) SorvantaUI.focusBefore = document.activeElement;
+      SorvantaUI.closeWindow();
+      if (busy) return;
+      const before = SorvantaUI.focusBefore;
+      SorvantaUI.focusBefore = null;
+      if (before && before.isConnected && typeof before.focus === 'function') before.focus();
     },
-    setPending: function(change) {
-      SorvantaUI.pending += change;
-      if (SorvantaUI.window) SorvantaUI.window.inert = SorvantaUI.pending > 0;
+    closeWindow: function() {
+      const win = SorvantaUI.window;
+      if (!win) return;
+      win.inert = SorvantaUI.closed();
+      if (SorvantaWait.busy()) win.setAttribute('aria-busy', 'true');
+      else win.removeAttribute('aria-busy');
     },
-    // Calls into the program for an event of the user's, unless one is pending
-    // or the program waits for the browser (a read, a save): it runs one event at a time.
+    closed: function() {
+      return SorvantaWait.busy() || SorvantaUI.stopped;
+    },
+    // Calls into the program for an event of the user's, unless it is waiting
+    // or has stopped: it runs one event at a time.
     event: function(fn) {
-      if (SorvantaUI.pending > 0 || Asyncify.currData) return;
+      if (SorvantaUI.closed()) return;
       fn();
     },
 
@@ -200,10 +210,14 @@ mergeInto(LibraryManager.library, {
     frame.appendChild(win);
     SorvantaUI.placeFor('desktop').appendChild(frame);
     SorvantaUI.window = win;
+    SorvantaWait.watch(SorvantaUI.showBusy);
     // The page's start-up script reports what fails outside the program here,
     // once the window is up; after a stop (fatal) the window takes nothing more.
     Module['sorvantaShowError'] = function(text, fatal) {
-      if (fatal) SorvantaUI.setPending(+1);
+      if (fatal) {
+        SorvantaUI.stopped = true;
+        SorvantaUI.closeWindow();
+      }
       SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
     };
     return id;
@@ -265,7 +279,7 @@ mergeInto(LibraryManager.library, {
         over: function(event) {
           if (!win.sorvantaAccept) return;
           event.preventDefault();
-          event.dataTransfer.dropEffect = SorvantaUI.pending > 0 || Asyncify.currData ? 'none' : 'copy';
+          event.dataTransfer.dropEffect = SorvantaUI.closed() ? 'none' : 'copy';
         },
         drop: function(event) {
           if (!win.sorvantaAccept) return;
@@ -413,22 +427,20 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_message_box(const char16_t* text, const char16_t* caption, int yesNo, int error);  waits
-  sorvanta_message_box__deps: ['$SorvantaUI'],
+  sorvanta_message_box__deps: ['$SorvantaUI', '$SorvantaWait'],
   sorvanta_message_box: function(text, caption, yesNo, error) {
     const words = UTF16ToString(text), title = UTF16ToString(caption);
-    return Asyncify.handleAsync(function() {
-      return SorvantaUI.whilePending(function() {
-        return SorvantaUI.messageBox(words, title, yesNo, error);
-      });
+    return SorvantaWait.run(function() {
+      return SorvantaUI.messageBox(words, title, yesNo, error);
     });
   },
 
   // int sorvanta_pick_file(void);  waits
   // The picked file's name length (the page then holds that file), or -1 when cancelled.
-  sorvanta_pick_file__deps: ['$SorvantaUI', '$SorvantaFiles'],
+  sorvanta_pick_file__deps: ['$SorvantaUI', '$SorvantaFiles', '$SorvantaWait'],
   sorvanta_pick_file: function() {
-    return Asyncify.handleAsync(function() {
-      return SorvantaUI.whilePending(SorvantaUI.pickFile).then(function(file) {
+    return SorvantaWait.run(function() {
+      return SorvantaUI.pickFile().then(function(file) {
         if (!file) return -1;
         SorvantaFiles.hold([file]);
         return file.name.length;

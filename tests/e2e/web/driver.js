@@ -76,6 +76,7 @@ function prepareSaving(mode) {
         };
         return {
           async write(chunk) {
+            await window.__sorvantaHolds.pass('saves');
             if (closed) throw new TypeError('the stream is closed');
             if (record.mode === 'fail') throw new DOMException('There is not enough space on the disk.', 'QuotaExceededError');
             if (chunk && typeof chunk === 'object' && 'type' in chunk && !(chunk instanceof Blob) && !ArrayBuffer.isView(chunk)) {
@@ -120,6 +121,24 @@ function watchReads() {
     const original = FileReader.prototype[name];
     FileReader.prototype[name] = function (blob, ...args) { note(blob); return original.call(this, blob, ...args); };
   }
+}
+
+// Installed before any script of the page runs: where the driver can hold the page back, to see
+// it while it waits for the browser. `pass(what)` is immediate unless the driver holds `what`
+// ("reads": a file's bytes; "saves": a write through the save dialog), and then ends when the
+// driver lets go.
+function prepareHolds() {
+  const holds = {
+    pass(what) {
+      const hold = holds[what];
+      if (!hold) return Promise.resolve();
+      hold.waiting += 1;
+      return hold.released;
+    },
+  };
+  Object.defineProperty(window, '__sorvantaHolds', { value: holds });
+  const read = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function (...args) { return holds.pass('reads').then(() => read.apply(this, args)); };
 }
 
 function fail(message) { throw new Error(message); }
@@ -171,6 +190,7 @@ async function openPage(options, { serviceWorkers = 'allow' } = {}) {
   });
   await context.addInitScript(prepareSaving, save);
   await context.addInitScript(watchReads);
+  await context.addInitScript(prepareHolds);
   run = { context, options, url, workdir, save, foreign: [], errors: [], console: [], downloads: [], pending: [],
     chooser: null, choosers: 0, savedNames: [], cdp: null, broken: false, earlier: null };
   context.on('request', (request) => {
@@ -471,6 +491,54 @@ async function focusInDialog({ presses }) {
   return where;
 }
 
+// How the window is now: whether it takes input, whether it says it is busy, and what a screen
+// reader is told of it (its nodes in the accessibility tree: none, or ignored, while it is inert).
+async function windowState() {
+  const state = await region().evaluate((el) => ({ inert: el.inert || el.closest('[inert]') !== null,
+    busy: el.getAttribute('aria-busy') }));
+  if (!run.cdp) run.cdp = await run.context.newCDPSession(run.page);
+  const { result } = await run.cdp.send('Runtime.evaluate', { expression: 'document', objectGroup: 'looks' });
+  try {
+    const { nodes } = await run.cdp.send('Accessibility.queryAXTree', { objectId: result.objectId, role: 'region' });
+    state.told = nodes.filter((n) => n.name && n.name.value === CAPTION).map((n) => ({
+      ignored: Boolean(n.ignored),
+      busy: Boolean((n.properties || []).some((p) => p.name === 'busy' && p.value.value)),
+    }));
+  } finally {
+    await run.cdp.send('Runtime.releaseObjectGroup', { objectGroup: 'looks' }).catch(() => {});
+  }
+  return state;
+}
+
+// Holds the page's reads of a file or its writes through the save dialog ("reads", "saves")
+// until release lets them go.
+async function hold({ what }) {
+  if (what === 'saves' && run.save !== 'picker') fail('this run saves by download, which the page does not wait for');
+  await run.page.evaluate((what) => {
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
+    window.__sorvantaHolds[what] = { waiting: 0, released, release };
+  }, what);
+}
+
+// Waits until the page is held where hold() holds it, then tells how the window is.
+async function held({ what, timeout }) {
+  const until = Date.now() + timeout * 1000;
+  while (!(await run.page.evaluate((what) => window.__sorvantaHolds[what].waiting, what))) {
+    if (Date.now() > until) fail(`the page did not come to the held ${what} in ${timeout} s`);
+    await sleep(25);
+  }
+  return windowState();
+}
+
+async function release({ what }) {
+  await run.page.evaluate((what) => {
+    const hold = window.__sorvantaHolds[what];
+    window.__sorvantaHolds[what] = null;
+    hold.release();
+  }, what);
+}
+
 const ops = {
   launch,
   start,
@@ -486,6 +554,10 @@ const ops = {
   cancelFileDialog,
   drop,
   clickThrough,
+  hold,
+  held,
+  release,
+  windowState,
   async throwInPage({ message }) {
     const before = run.errors.length;
     await run.page.evaluate((message) => { setTimeout(() => { throw new Error(message); }, 0); }, message);
