@@ -141,14 +141,35 @@ const std::vector<Case> cases = {
          CheckEvents(r.Chang("big.sav.chang"), {"message: OK"}, "Chang again");
          Check(SaveCount() == 1, "the second Chang writes");
      }},
-    {"a write the browser refuses: its words in the error box, the copy given up, still Ready",
+    {"a save the browser fails: its words and the step in the error box, nothing saved, still Ready",
      [] {
-         Ready r;
-         UseSaveDialog("fail");
-         CheckEvents(r.Chang("big.sav.chang"),
-                     {"error: Cannot write \"big.sav.chang\": QuotaExceededError: The disk is full."}, "Chang");
-         Check(Aborted() == 1, "the half-written file is given up");
-         Check(r.state.ConvertReady == 1, "still Ready");
+         struct Row {
+             const char* mode;
+             const char* told;
+             int aborted;  // the half-written file given up
+         };
+         const Row rows[] = {
+             {"fail-dialog", "SecurityError: Must be handling a user gesture to show a file picker (opening the save dialog)",
+              0},
+             {"fail-create",
+              "NotAllowedError: The request is not allowed by the user agent or the platform in the current context "
+              "(creating a temporary file in the folder)",
+              0},
+             {"fail-write", "QuotaExceededError: The disk is full (writing)", 1},
+             {"fail-close", "InvalidStateError: The file changed since it was read (closing)", 0},
+             {"fail-download", "RangeError: Array buffer allocation failed (handing the copy to the browser's downloads)",
+              0},
+         };
+         for (const Row& row : rows) {
+             Ready r;
+             UseSaveDialog(row.mode);
+             CheckEvents(r.Chang("big.sav.chang"), {std::string("error: Cannot write \"big.sav.chang\": ") + row.told},
+                         std::string("Chang, ") + row.mode);
+             DownloadsDone();
+             Check(SaveCount() == 0, std::string(row.mode) + ": nothing was saved");
+             Check(Aborted() == row.aborted, std::string(row.mode) + ": " + std::to_string(Aborted()) + " writes given up");
+             Check(r.state.ConvertReady == 1 && r.state.Image != nullptr, std::string(row.mode) + ": still Ready");
+         }
      }},
     {"no save dialog: a download under the name, OK once it is handed over",
      [] {
@@ -164,9 +185,10 @@ const std::vector<Case> cases = {
      [] {
          Ready r;
          UseSaveDialog("write");
-         CheckEvents(r.Chang(""), {"error: Cannot write \"\": there is no file name to save under"}, "Chang");
-         CheckEvents(r.Chang("folder/"), {"error: Cannot write \"folder/\": there is no file name to save under"},
-                     "Chang with a folder only");
+         CheckEvents(r.Chang(""), {"error: Cannot write \"\": no file name was given (checking the path)"}, "Chang");
+         for (const std::string typed : {"folder/", "C:\\cards\\"})
+             CheckEvents(r.Chang(typed), {"error: Cannot write \"" + typed + "\": no file name was given (checking the path)"},
+                         "Chang with a folder only: " + typed);
          Check(SaveCount() == 0 && r.state.ConvertReady == 1, "nothing saved, still Ready");
      }},
     {"a file the browser cannot read any more: a read error, Idle",

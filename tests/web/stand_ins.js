@@ -28,24 +28,35 @@ globalThis.SorvantaTest = {
     };
     return {name: name, size: size, slice: piece};
   },
-  // mode: 'write', 'cancel', 'fail' (the write throws), or 'none' (no save dialog: a download).
+  // mode: 'write', 'cancel', 'none' (no save dialog: a download), or the step that
+  // fails, with what a browser throws there: 'fail-dialog', 'fail-create', 'fail-write',
+  // 'fail-close', 'fail-download'.
   useSaveDialog: function (mode) {
     const test = SorvantaTest;
-    if (mode === 'none') {
+    test.failDownload = mode === 'fail-download';
+    if (mode === 'none' || mode === 'fail-download') {
       delete window.showSaveFilePicker;
       return;
     }
     window.showSaveFilePicker = async function (options) {
       if (mode === 'cancel') throw new DOMException('The user aborted a request.', 'AbortError');
+      if (mode === 'fail-dialog') throw new DOMException('Must be handling a user gesture to show a file picker.', 'SecurityError');
       return {
         createWritable: async function () {
+          if (mode === 'fail-create') {
+            throw new DOMException('The request is not allowed by the user agent or the platform in the current context.',
+                                   'NotAllowedError');
+          }
           const parts = [];
           return {
             write: async function (bytes) {
-              if (mode === 'fail') throw new DOMException('The disk is full.', 'QuotaExceededError');
+              if (mode === 'fail-write') throw new DOMException('The disk is full.', 'QuotaExceededError');
               parts.push(new Uint8Array(bytes));
             },
-            close: async function () { test.saves.push({name: options.suggestedName, bytes: parts[0]}); },
+            close: async function () {
+              if (mode === 'fail-close') throw new DOMException('The file changed since it was read.', 'InvalidStateError');
+              test.saves.push({name: options.suggestedName, bytes: parts[0]});
+            },
             abort: async function () { test.aborted++; },
           };
         },
@@ -57,6 +68,7 @@ globalThis.SorvantaTest = {
 // A download: the link's name and the blob behind its address.
 const blobs = {};
 URL.createObjectURL = function (blob) {
+  if (SorvantaTest.failDownload) throw new RangeError('Array buffer allocation failed');
   const url = 'blob:test/' + Object.keys(blobs).length;
   blobs[url] = blob;
   return url;

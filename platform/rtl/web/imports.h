@@ -9,11 +9,16 @@
 
 extern "C" {
 
-// How a save ended.
+// How a save ended: written, cancelled by the user in the save dialog, or the
+// step in which the browser failed it.
 enum SorvantaSave {
     SorvantaSaveWritten = 0,
     SorvantaSaveCancelled = 1,
-    SorvantaSaveFailed = 2,
+    SorvantaSaveFailedDialog = 2,
+    SorvantaSaveFailedCreate = 3,
+    SorvantaSaveFailedWrite = 4,
+    SorvantaSaveFailedClose = 5,
+    SorvantaSaveFailedDownload = 6,
 };
 
 // A file the user handed the page, by its name: a handle, or -errno.
@@ -25,8 +30,8 @@ int sorvanta_file_read(int handle, void* buffer, unsigned count);
 void sorvanta_file_close(int handle);
 
 // Waits. Hands the bytes to the browser under the name: the save dialog where
-// it has one, else a download. A SorvantaSave: cancelled by the user in the save
-// dialog, or failed (the browser's words: sorvanta_reason_length, sorvanta_reason_copy).
+// it has one, else a download. A SorvantaSave; on a failure the browser's words
+// are kept (sorvanta_reason_length, sorvanta_reason_copy).
 int sorvanta_save_file(const char16_t* name, const void* data, std::size_t size);
 // The browser's words for the last failure, in UTF-16 code units.
 int sorvanta_reason_length(void);

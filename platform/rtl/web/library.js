@@ -60,39 +60,55 @@ mergeInto(LibraryManager.library, {
       if (error && error.name && error.message) return error.name + ': ' + error.message;
       return String(error && (error.message || error.name) || error);
     },
-    // The save dialog's answer: the file written and closed, 'cancelled', or a throw.
+    // Saved through the save dialog: the file written and closed, cancelled, or the
+    // step that failed (its words kept in `reason`). The browser writes to a temporary
+    // file beside the target and puts it in place when it is closed.
     savePicked: async function(name, bytes) {
-      let handle;
+      let step = {{{ SorvantaSaveFailedDialog }}};
       try {
-        handle = await window.showSaveFilePicker({suggestedName: name});
+        let handle;
+        try {
+          handle = await window.showSaveFilePicker({suggestedName: name});
+        } catch (e) {
+          if (e && e.name === 'AbortError') return {{{ SorvantaSaveCancelled }}};
+          throw e;
+        }
+        step = {{{ SorvantaSaveFailedCreate }}};
+        const writable = await handle.createWritable();
+        step = {{{ SorvantaSaveFailedWrite }}};
+        try {
+          await writable.write(bytes);
+        } catch (e) {
+          // The file keeps what it held: an aborted writable is not applied.
+          try { await writable.abort(); } catch (ignored) {}
+          throw e;
+        }
+        step = {{{ SorvantaSaveFailedClose }}};
+        await writable.close();
+        return {{{ SorvantaSaveWritten }}};
       } catch (e) {
-        if (e && e.name === 'AbortError') return 'cancelled';
-        throw e;
+        SorvantaFiles.reason = SorvantaFiles.describe(e);
+        return step;
       }
-      const writable = await handle.createWritable();
-      try {
-        await writable.write(bytes);
-      } catch (e) {
-        // The file keeps what it held: an aborted writable is not applied.
-        try { await writable.abort(); } catch (ignored) {}
-        throw e;
-      }
-      await writable.close();
-      return 'written';
     },
     // Handed to the browser's downloads under the name; the browser says no more.
     download: function(name, bytes) {
-      const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-      const link = document.createElement('a');
-      link.href = url;
-      link.download = name;
-      link.style.display = 'none';
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      // Some browsers start the download only after the click has returned.
-      setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
-      return 'written';
+      try {
+        const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+        const link = document.createElement('a');
+        link.href = url;
+        link.download = name;
+        link.style.display = 'none';
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        // Some browsers start the download only after the click has returned.
+        setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+        return {{{ SorvantaSaveWritten }}};
+      } catch (e) {
+        SorvantaFiles.reason = SorvantaFiles.describe(e);
+        return {{{ SorvantaSaveFailedDownload }}};
+      }
     },
   },
 
@@ -150,18 +166,12 @@ mergeInto(LibraryManager.library, {
     // Taken before the first wait: the program's memory is its own again afterwards.
     const fileName = UTF16ToString(name);
     const bytes = HEAPU8.slice(data, data + size);
-    return SorvantaWait.run(async function() {
-      try {
-        // Called at once, inside the click: the save dialog needs the user's gesture.
-        const done = typeof window.showSaveFilePicker === 'function'
-            ? await SorvantaFiles.savePicked(fileName, bytes)
-            : SorvantaFiles.download(fileName, bytes);
-        return done === 'cancelled' ? {{{ SorvantaSaveCancelled }}} : {{{ SorvantaSaveWritten }}};
-      } catch (e) {
-        // A rejection must not escape: the program would wait for ever.
-        SorvantaFiles.reason = SorvantaFiles.describe(e);
-        return {{{ SorvantaSaveFailed }}};
-      }
+    // Called at once, inside the click: the save dialog needs the user's gesture.
+    // Neither way rejects: the program would wait for ever.
+    return SorvantaWait.run(function() {
+      return typeof window.showSaveFilePicker === 'function'
+          ? SorvantaFiles.savePicked(fileName, bytes)
+          : Promise.resolve(SorvantaFiles.download(fileName, bytes));
     });
   },
 

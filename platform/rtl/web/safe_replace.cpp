@@ -17,20 +17,35 @@ UnicodeString LastPart(const UnicodeString& path) {
     return delimiter == std::u16string::npos ? path : UnicodeString(s.substr(delimiter + 1));
 }
 
+// The browser's words for the failure, without the full stop that ends most of
+// them: the step follows in brackets.
 UnicodeString BrowserReason() {
     std::u16string reason(static_cast<std::size_t>(sorvanta_reason_length()), u'\0');
     sorvanta_reason_copy(reason.data(), static_cast<int>(reason.size()));
+    while (!reason.empty() && (reason.back() == u' ' || reason.back() == u'\n')) reason.pop_back();
+    if (!reason.empty() && reason.back() == u'.') reason.pop_back();
     return reason;
+}
+
+// A save's failed step, in the desktop's words where the browser does the same.
+const char* FailedStep(int code) {
+    switch (code) {
+    case SorvantaSaveFailedDialog: return "opening the save dialog";
+    case SorvantaSaveFailedCreate: return CreateTempStep;
+    case SorvantaSaveFailedWrite: return WriteStep;
+    case SorvantaSaveFailedClose: return CloseStep;
+    default: return "handing the copy to the browser's downloads";
+    }
 }
 
 }  // namespace
 
 Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
     const UnicodeString name = LastPart(Path);
-    if (name.IsEmpty()) return NotReplaced(Path, u"there is no file name to save under");
-    switch (sorvanta_save_file(name.c_str(), Data, Size)) {
+    if (name.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, CheckPathStep));
+    switch (const int done = sorvanta_save_file(name.c_str(), Data, Size)) {
     case SorvantaSaveWritten: return Result::Done();
     case SorvantaSaveCancelled: return Result::Cancelled();
-    default: return NotReplaced(name, BrowserReason());
+    default: return NotReplaced(name, InStep(BrowserReason(), FailedStep(done)));
     }
 }
