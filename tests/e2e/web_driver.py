@@ -337,7 +337,8 @@ class WebDriver(Driver):
         self.set_text("Output", text)
 
     def step_blocked(self, run):
-        """While a dialog or the file picker is open, clicks on the window's buttons reach nothing."""
+        """While a dialog or the file picker is open, clicks on the window's buttons reach nothing
+        (the first ends a pick that the browser never answered, and reaches nothing either)."""
         before = self.call("saves")
         shown = self.dialog(timeout=0)
         run.expect(shown is not None, "nothing is open over the window")
@@ -423,6 +424,32 @@ class WebDriver(Driver):
                    f"the window is {'inert' if state['inert'] else 'not inert'} with aria-busy {state['busy']!r}")
         run.expect([told for told in state["told"] if not told["ignored"]] == [{"ignored": False, "busy": False}],
                    f"a screen reader is told of the window as {state['told']}")
+
+    def step_without_cancel_event(self, run):
+        """The page again, in a browser that fires no `cancel` on a file input."""
+        self.call("withoutCancelEvent")
+
+    def step_busy(self, run):
+        """The program waits: the window is inert and says it is busy."""
+        state = self.call("windowState")
+        run.expect(state["inert"] and state["busy"] == "true",
+                   f"the window is {'inert' if state['inert'] else 'not inert'} with aria-busy {state['busy']!r}")
+
+    def step_click_beside(self, run):
+        """A click on the page beside the window."""
+        self.call("clickBeside")
+
+    def step_focus_back(self, run):
+        """The person leaves the file picker: the page gets the focus back (and no file, yet)."""
+        self.call("focusBack")
+
+    def step_focus_then_choose(self, run, name):
+        """The page gets the focus back from the file picker, and then the file chosen."""
+        self.call("focusThenChoose", file=run.path(name))
+
+    def step_choose_late(self, run, name):
+        """The file chosen in a picker that the page had taken as closed."""
+        self.call("lateChoose", file=run.path(name))
 
     def step_throw_in_page(self, run, message):
         """An error that a script of the page throws and nothing catches (it is then no error

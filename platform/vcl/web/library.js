@@ -19,6 +19,11 @@ mergeInto(LibraryManager.library, {
     stopped: false,
     // Where the focus was when the program began to wait.
     focusBefore: null,
+    // The button whose click is being given to the program, a file that answers the
+    // next pick at once, and the listener that takes a file chosen too late (pickFile).
+    clicking: null,
+    answered: null,
+    lateChange: null,
     title: '',
     // One window: the page's main form.
     window: null,
@@ -160,22 +165,72 @@ mergeInto(LibraryManager.library, {
 
     // The browser's file picker, with no filter (iOS greys out files otherwise).
     // Resolves with the picked file, or null when it was cancelled.
+    //
+    // A browser that fires no `cancel` on a file input (Safari before 16.4, older
+    // Firefox) never says that the picker was dismissed. The pick then ends as
+    // cancelled at the user's next click or key on the page, or when the page
+    // gets the focus back and the browser, once it has had the chance, has sent
+    // no `change` (it may give the focus back before it sends one). A file that
+    // comes after that is taken all the same: the button that asked for the pick
+    // is clicked again, and its pick answered with that file.
     pickFile: function() {
       const input = SorvantaUI.placeFor('picker');
+      const asker = SorvantaUI.clicking;
+      if (SorvantaUI.lateChange) input.removeEventListener('change', SorvantaUI.lateChange);
+      SorvantaUI.lateChange = null;
       return new Promise(function(resolve) {
-        const done = function(file) {
-          input.removeEventListener('change', changed);
+        let ended = false;
+        const end = function(file) {
+          if (ended) return;
+          ended = true;
           input.removeEventListener('cancel', cancelled);
+          window.removeEventListener('focus', focused);
+          document.removeEventListener('click', interrupted, true);
+          document.removeEventListener('keydown', interrupted, true);
           resolve(file);
         };
-        const changed = function() { done(input.files && input.files.length ? input.files[0] : null); };
-        const cancelled = function() { done(null); };
+        const changed = function() {
+          const file = input.files && input.files.length ? input.files[0] : null;
+          if (!ended) {
+            input.removeEventListener('change', changed);
+            end(file);
+          } else if (file && asker) {
+            input.removeEventListener('change', changed);
+            SorvantaUI.lateChange = null;
+            SorvantaUI.event(function() {
+              SorvantaUI.answered = file;
+              SorvantaUI.click(asker);
+              SorvantaUI.answered = null;
+            });
+          }
+        };
+        const cancelled = function() { end(null); };
+        const interrupted = function() { end(null); };
+        // What the browser does after it gives the focus back (a `change`, a
+        // `cancel`) comes before its next frame is drawn, or with it.
+        const focused = function() {
+          requestAnimationFrame(function() { setTimeout(function() { end(null); }, 0); });
+        };
         input.addEventListener('change', changed);
         input.addEventListener('cancel', cancelled);
+        SorvantaUI.lateChange = changed;
         // Cleared, so that picking the same file again is a change too.
         input.value = '';
         input.click();
+        // Only now: the click that opened the picker is no sign that it closed.
+        window.addEventListener('focus', focused);
+        document.addEventListener('click', interrupted, true);
+        document.addEventListener('keydown', interrupted, true);
       });
+    },
+    // A click of the user's on a button, for the program; a pick it makes knows which button asked.
+    click: function(control) {
+      SorvantaUI.clicking = control;
+      try {
+        Module['_sorvanta_button_clicked'](control);
+      } finally {
+        SorvantaUI.clicking = null;
+      }
     },
   },
 
@@ -332,7 +387,7 @@ mergeInto(LibraryManager.library, {
     } else if (kind === {{{ SorvantaKindButton }}}) {
       element.type = 'button';
       element.addEventListener('click', function() {
-        SorvantaUI.event(function() { Module['_sorvanta_button_clicked'](control); });
+        SorvantaUI.event(function() { SorvantaUI.click(control); });
       });
     } else if (kind === {{{ SorvantaKindPicture }}}) {
       element.alt = '';
@@ -440,7 +495,10 @@ mergeInto(LibraryManager.library, {
   sorvanta_pick_file__deps: ['$SorvantaUI', '$SorvantaFiles', '$SorvantaWait'],
   sorvanta_pick_file: function() {
     return SorvantaWait.run(function() {
-      return SorvantaUI.pickFile().then(function(file) {
+      // A file chosen after its pick had ended (see pickFile) answers at once.
+      const picked = SorvantaUI.answered ? Promise.resolve(SorvantaUI.answered) : SorvantaUI.pickFile();
+      SorvantaUI.answered = null;
+      return picked.then(function(file) {
         if (!file) return -1;
         SorvantaFiles.hold([file]);
         return file.name.length;

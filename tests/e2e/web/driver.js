@@ -531,6 +531,71 @@ async function held({ what, timeout }) {
   return windowState();
 }
 
+// The page again, in a browser that fires no `cancel` on a file input (Safari before 16.4, older
+// Firefox): from its first script on, a `cancel` on a file input reaches none of its listeners.
+async function withoutCancelEvent() {
+  await run.page.addInitScript(() => {
+    window.addEventListener('cancel', (event) => {
+      if (event.target instanceof HTMLInputElement && event.target.type === 'file') event.stopImmediatePropagation();
+    }, true);
+  });
+  await run.page.reload();
+  await windowReady(run.page);
+}
+
+// What the browser does when the person leaves its file picker: the page gets the focus back.
+// A browser may do so before it sends the picked file (see focusThenChoose); the picker the
+// driver held is then the one that lateChoose answers.
+async function focusBack() {
+  if (!run.chooser) fail('no file picker is open');
+  run.left = run.chooser;
+  run.chooser = null;
+  await run.page.evaluate(() => {
+    window.dispatchEvent(new FocusEvent('blur'));
+    window.dispatchEvent(new FocusEvent('focus'));
+  });
+}
+
+// The focus comes back to the page, and in the browser's next task the file picked: the
+// input's files set and its `input` and `change` sent, as a browser does.
+async function focusThenChoose({ file }) {
+  if (!run.chooser) fail('no file picker is open');
+  const input = run.chooser.element();
+  run.chooser = null;
+  const base64 = fs.readFileSync(file).toString('base64');
+  await input.evaluate((input, { name, base64 }) => {
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name));
+    window.dispatchEvent(new FocusEvent('blur'));
+    window.dispatchEvent(new FocusEvent('focus'));
+    setTimeout(() => {
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    }, 0);
+  }, { name: path.basename(file), base64 });
+}
+
+// A file picked in a picker that the page had already taken as closed.
+async function lateChoose({ file }) {
+  if (!run.left) fail('no file picker was left open');
+  const chooser = run.left;
+  run.left = null;
+  await chooser.setFiles(file);
+}
+
+// A click on the page beside the window, where nothing of the program's is.
+async function clickBeside() {
+  const frame = await region().boundingBox();
+  const viewport = run.page.viewportSize();
+  const below = frame.y + frame.height + 10;
+  const point = below < viewport.height - 2 ? { x: viewport.width / 2, y: below } : { x: 2, y: viewport.height - 2 };
+  await run.page.mouse.click(point.x, point.y);
+}
+
 async function release({ what }) {
   await run.page.evaluate((what) => {
     const hold = window.__sorvantaHolds[what];
@@ -558,6 +623,11 @@ const ops = {
   held,
   release,
   windowState,
+  withoutCancelEvent,
+  focusBack,
+  focusThenChoose,
+  lateChoose,
+  clickBeside,
   async throwInPage({ message }) {
     const before = run.errors.length;
     await run.page.evaluate((message) => { setTimeout(() => { throw new Error(message); }, 0); }, message);
