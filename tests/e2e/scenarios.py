@@ -679,6 +679,17 @@ SCENARIOS += [
         ],
     },
     {
+        "name": "page: the program fails at its start",
+        "drivers": ("web",),
+        "files": {},
+        "steps": [
+            ("start_fails", "no-window",
+             "Sorvanta could not start: the page could not make the program's window: NotSupportedError: "),
+            ("error", "the page could not make the program's window: NotSupportedError: no window can be made here"),
+            ("status_says", "Sorvanta could not start: the page could not make the program's window: "),
+        ],
+    },
+    {
         "name": "page: its script fails to load",
         "drivers": ("web",),
         "web": {"origin": "http"},

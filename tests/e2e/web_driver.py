@@ -465,6 +465,12 @@ class WebDriver(Driver):
                    f"the page shows {shown['alert']!r} as an alert, expected {words!r}...")
         run.expect(not shown["window"], "a window is shown as well")
 
+    def step_status_says(self, run, words):
+        """The page's status line, shown as an alert, says this."""
+        status = self.call("statusLine")
+        run.expect(status["role"] == "alert" and (status["text"] or "").startswith(words),
+                   f"the status line says {status['text']!r} as {status['role']!r}, expected {words!r}... as an alert")
+
     def step_offline(self, run):
         """Served: the service worker controls the page; with the server gone, the page still comes up."""
         worker = self.call("serviceWorker")

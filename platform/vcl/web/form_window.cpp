@@ -4,7 +4,19 @@
 
 namespace web_backend {
 
-WebFormPeer::WebFormPeer(TForm& form) : form_(form), element_(sorvanta_window_create(&form)) {}
+namespace {
+
+int MadeWindow(TForm& form) {
+    const int element = sorvanta_window_create(&form);
+    if (element == 0)
+        throw Exception(u"the page could not make the program's window: " +
+                        PageText(sorvanta_failure_length, sorvanta_failure_copy));
+    return element;
+}
+
+}  // namespace
+
+WebFormPeer::WebFormPeer(TForm& form) : form_(form), element_(MadeWindow(form)) {}
 
 WebFormPeer::~WebFormPeer() { sorvanta_control_destroy(element_); }
 

@@ -29,8 +29,11 @@ enum SorvantaAnswer {
 
 void sorvanta_page_title(const char16_t* title);
 
-// The form's window; `form` comes back in sorvanta_window_shown/_dropped.
+// The form's window; `form` comes back in sorvanta_window_shown/_dropped. 0 when
+// the page could not make it: the browser's words are then the failure's.
 int sorvanta_window_create(void* form);
+int sorvanta_failure_length(void);
+void sorvanta_failure_copy(char16_t* buffer, int length);
 void sorvanta_window_show(int window, int visible);
 void sorvanta_window_client(int window, int width, int height);
 // The focusable controls in tab order: the page puts them in that order and Tab goes round them.

@@ -24,6 +24,8 @@ mergeInto(LibraryManager.library, {
     clicking: null,
     answered: null,
     lateChange: null,
+    // Why the page could not make the window (sorvanta_failure_copy).
+    failure: '',
     title: '',
     // One window: the page's main form.
     window: null,
@@ -223,6 +225,41 @@ mergeInto(LibraryManager.library, {
         document.addEventListener('keydown', interrupted, true);
       });
     },
+    // The form's window: a title bar and a client area, in a frame on the page's desktop.
+    makeWindow: function(form) {
+      const win = document.createElement('section');
+      win.className = 'sv-window';
+      win.setAttribute('role', 'region');
+      win.hidden = true;
+      const id = SorvantaUI.add(win);
+      const title = document.createElement('div');
+      title.className = 'sv-title';
+      title.id = 'sv-title-' + id;
+      win.setAttribute('aria-labelledby', title.id);
+      const client = document.createElement('div');
+      client.className = 'sv-client';
+      win.append(title, client);
+      win.sorvantaClient = client;
+      win.sorvantaTitle = title;
+      win.sorvantaForm = form;
+      win.addEventListener('keydown', SorvantaUI.onKey);
+      const frame = document.createElement('div');
+      frame.className = 'sv-frame';
+      frame.appendChild(win);
+      SorvantaUI.placeFor('desktop').appendChild(frame);
+      SorvantaUI.window = win;
+      SorvantaWait.watch(SorvantaUI.showBusy);
+      // The page's start-up script reports what fails outside the program here,
+      // once the window is up; after a stop (fatal) the window takes nothing more.
+      Module['sorvantaShowError'] = function(text, fatal) {
+        if (fatal) {
+          SorvantaUI.stopped = true;
+          SorvantaUI.closeWindow();
+        }
+        SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
+      };
+      return id;
+    },
     // A click of the user's on a button, for the program; a pick it makes knows which button asked.
     click: function(control) {
       SorvantaUI.clicking = control;
@@ -244,38 +281,24 @@ mergeInto(LibraryManager.library, {
   // int sorvanta_window_create(void* form);
   sorvanta_window_create__deps: ['$SorvantaUI'],
   sorvanta_window_create: function(form) {
-    const win = document.createElement('section');
-    win.className = 'sv-window';
-    win.setAttribute('role', 'region');
-    win.hidden = true;
-    const id = SorvantaUI.add(win);
-    const title = document.createElement('div');
-    title.className = 'sv-title';
-    title.id = 'sv-title-' + id;
-    win.setAttribute('aria-labelledby', title.id);
-    const client = document.createElement('div');
-    client.className = 'sv-client';
-    win.append(title, client);
-    win.sorvantaClient = client;
-    win.sorvantaTitle = title;
-    win.sorvantaForm = form;
-    win.addEventListener('keydown', SorvantaUI.onKey);
-    const frame = document.createElement('div');
-    frame.className = 'sv-frame';
-    frame.appendChild(win);
-    SorvantaUI.placeFor('desktop').appendChild(frame);
-    SorvantaUI.window = win;
-    SorvantaWait.watch(SorvantaUI.showBusy);
-    // The page's start-up script reports what fails outside the program here,
-    // once the window is up; after a stop (fatal) the window takes nothing more.
-    Module['sorvantaShowError'] = function(text, fatal) {
-      if (fatal) {
-        SorvantaUI.stopped = true;
-        SorvantaUI.closeWindow();
-      }
-      SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
-    };
-    return id;
+    try {
+      return SorvantaUI.makeWindow(form);
+    } catch (e) {
+      SorvantaUI.failure = e && e.name && e.message ? e.name + ': ' + e.message : String(e);
+      return 0;
+    }
+  },
+
+  // int sorvanta_failure_length(void);
+  sorvanta_failure_length__deps: ['$SorvantaUI'],
+  sorvanta_failure_length: function() {
+    return SorvantaUI.failure.length;
+  },
+
+  // void sorvanta_failure_copy(char16_t* buffer, int length);
+  sorvanta_failure_copy__deps: ['$SorvantaUI'],
+  sorvanta_failure_copy: function(buffer, length) {
+    stringToUTF16(SorvantaUI.failure, buffer, (length + 1) * 2);
   },
 
   // void sorvanta_window_show(int window, int visible);
@@ -485,6 +508,10 @@ mergeInto(LibraryManager.library, {
   sorvanta_message_box__deps: ['$SorvantaUI', '$SorvantaWait'],
   sorvanta_message_box: function(text, caption, yesNo, error) {
     const words = UTF16ToString(text), title = UTF16ToString(caption);
+    // An error before the window is up: the program could not start, and the
+    // page's status line, which still said it was starting, says why (page.html).
+    if (error && !document.documentElement.dataset.sorvanta && typeof window.sorvantaFailed === 'function')
+      window.sorvantaFailed(words);
     return SorvantaWait.run(function() {
       return SorvantaUI.messageBox(words, title, yesNo, error);
     });

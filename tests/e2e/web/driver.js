@@ -210,8 +210,9 @@ async function openPage(options, { serviceWorkers = 'allow' } = {}) {
 
 // The page again, in a new context of a browser that cannot run it ("no-wasm": WebAssembly is
 // missing; "no-script": the server fails the program's script, with no service worker to keep
-// it): what the page then shows as an alert, and whether a window came up. The failures that
-// it reports in its console and as page errors are expected here.
+// it; "no-window": the page cannot make the program's window, so that the program fails at
+// its start): what the page then shows as an alert, and whether a window came up. The failures
+// that it reports in its console and as page errors are expected here.
 async function startBroken({ how }) {
   const { options } = run;
   const earlier = await stop();   // what the first page did wrong still fails the scenario
@@ -221,10 +222,19 @@ async function startBroken({ how }) {
   const page = run.page;
   if (how === 'no-wasm') await page.addInitScript(() => { delete window.WebAssembly; });
   else if (how === 'no-script') await page.route(/\/sorvanta\.js$/, (route) => route.fulfill({ status: 404, body: '' }));
+  else if (how === 'no-window') {
+    await page.addInitScript(() => {
+      const make = Document.prototype.createElement;
+      Document.prototype.createElement = function (tag, ...rest) {
+        if (String(tag).toLowerCase() === 'section') throw new DOMException('no window can be made here', 'NotSupportedError');
+        return make.call(this, tag, ...rest);
+      };
+    });
+  }
   else fail(`no way ${how} to break the page`);
   await page.goto(options.url);
   const alert = page.getByRole('alert');
-  const text = await alert.waitFor({ timeout: 10000 }).then(() => alert.innerText(), () => null);
+  const text = await alert.waitFor({ timeout: ACT_LIMIT }).then(() => alert.innerText(), () => null);
   const window_ = await region().getByRole('button', { name: 'Chang', exact: true }).isVisible();
   run.errors = [];
   run.console = [];
@@ -624,6 +634,14 @@ const ops = {
   release,
   windowState,
   withoutCancelEvent,
+  // What the page's status line says now, and as what.
+  async statusLine() {
+    return run.page.evaluate(() => {
+      const status = document.getElementById('sv-status');
+      const shown = status && status.getClientRects().length > 0;
+      return { text: shown ? status.textContent : null, role: status && status.getAttribute('role') };
+    });
+  },
   focusBack,
   focusThenChoose,
   lateChoose,
