@@ -87,19 +87,41 @@ mergeInto(LibraryManager.library, {
       fn();
     },
 
-    // The window grows no larger than designed and shrinks to fit a narrow
-    // screen, whole; the browser's zoom still works on top of it.
+    // The window at its designed size where it fits the page's width (with the
+    // desktop's padding of 8 px a side, page.html); on a narrower screen (a phone,
+    // a window zoomed in) the same controls laid out for touch, one below another
+    // in the document's order, which is the form's tab order with each label before
+    // its box, then the text and the picture: html.sv-touch, page.html's style.
     fit: function() {
       const win = SorvantaUI.window;
       if (!win || win.hidden) return;
+      const root = document.documentElement;
       const frame = win.parentElement;
-      win.style.transform = '';
+      root.classList.remove('sv-touch');
       const width = win.offsetWidth, height = win.offsetHeight;
-      const room = document.documentElement.clientWidth - 16;
-      const scale = Math.min(1, room / width);
-      win.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
-      frame.style.width = Math.floor(width * scale) + 'px';
-      frame.style.height = Math.floor(height * scale) + 'px';
+      const touch = width > root.clientWidth - 16;
+      if (touch) SorvantaUI.markLines(win.sorvantaClient);
+      root.classList.toggle('sv-touch', touch);
+      frame.style.width = touch ? '' : width + 'px';
+      frame.style.height = touch ? '' : height + 'px';
+    },
+    // Laid out for touch, the form's lines of text flow as paragraphs: a line one
+    // step below the one before and further in carries on its sentence; a larger
+    // step down than between the lines of a paragraph starts a new paragraph;
+    // any other line starts a line of its own (sv-line, sv-paragraph: page.html).
+    markLines: function(client) {
+      const lines = Array.from(client.children).filter(function(e) {
+        return e.tagName === 'LABEL' && !e.htmlFor && !e.hidden;
+      });
+      const steps = lines.slice(1).map(function(e, i) { return e.sorvantaTop - lines[i].sorvantaTop; });
+      const step = Math.min.apply(null, steps.filter(function(s) { return s > 0; }).concat([Infinity]));
+      lines.forEach(function(e, i) {
+        const down = i > 0 ? steps[i - 1] : 0;
+        const on = i > 0 && down === step && e.sorvantaLeft > lines[i - 1].sorvantaLeft;
+        const apart = i > 0 && down > 1.25 * step;
+        e.classList.toggle('sv-paragraph', apart);
+        e.classList.toggle('sv-line', !on && !apart);
+      });
     },
 
     // Tab and Shift+Tab go round the window's controls in the form's tab order.
@@ -328,9 +350,10 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_window_client(int window, int width, int height);
   sorvanta_window_client__deps: ['$SorvantaUI'],
   sorvanta_window_client: function(id, width, height) {
-    const client = SorvantaUI.get(id).sorvantaClient;
-    client.style.width = width + 'px';
-    client.style.height = height + 'px';
+    const style = SorvantaUI.get(id).sorvantaClient.style;
+    // (Custom properties are inherited: the controls' own have other names.)
+    style.setProperty('--sv-client-width', width + 'px');
+    style.setProperty('--sv-client-height', height + 'px');
     SorvantaUI.fit();
   },
 
@@ -339,12 +362,12 @@ mergeInto(LibraryManager.library, {
   sorvanta_window_tab_order: function(id, controls, count) {
     const client = SorvantaUI.get(id).sorvantaClient;
     SorvantaUI.tabList = [];
-    for (let i = 0; i < count; ++i) {
-      const element = SorvantaUI.get(HEAP32[(controls >> 2) + i]);
-      SorvantaUI.tabList.push(element);
-      // The document's order is the order a screen reader and Tab go by.
-      client.appendChild(element);
-    }
+    for (let i = 0; i < count; ++i) SorvantaUI.tabList.push(SorvantaUI.get(HEAP32[(controls >> 2) + i]));
+    // The document's order is the order a screen reader and Tab go by, and the
+    // order of the layout for touch: the controls first, in tab order, then the
+    // text, then the pictures.
+    for (let i = count - 1; i >= 0; --i) client.insertBefore(SorvantaUI.tabList[i], client.firstChild);
+    Array.from(client.getElementsByTagName('img')).forEach(function(e) { client.appendChild(e); });
   },
 
   // void sorvanta_window_accept_files(int window, int accept);
@@ -445,11 +468,17 @@ mergeInto(LibraryManager.library, {
   // width or height < 0: the element's natural size.
   sorvanta_control_bounds__deps: ['$SorvantaUI'],
   sorvanta_control_bounds: function(id, left, top, width, height) {
-    const style = SorvantaUI.get(id).style;
-    style.left = left + 'px';
-    style.top = top + 'px';
-    style.width = width < 0 ? '' : width + 'px';
-    style.height = height < 0 ? '' : height + 'px';
+    // As custom properties: the layout for touch sets the places aside (page.html).
+    const element = SorvantaUI.get(id);
+    const style = element.style;
+    style.setProperty('--sv-left', left + 'px');
+    style.setProperty('--sv-top', top + 'px');
+    if (width < 0) style.removeProperty('--sv-width');
+    else style.setProperty('--sv-width', width + 'px');
+    if (height < 0) style.removeProperty('--sv-height');
+    else style.setProperty('--sv-height', height + 'px');
+    element.sorvantaLeft = left;
+    element.sorvantaTop = top;
   },
 
   // void sorvanta_control_text(int control, const char16_t* text);
@@ -490,7 +519,10 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_label_for(int label, int box);
   sorvanta_label_for__deps: ['$SorvantaUI'],
   sorvanta_label_for: function(label, box) {
-    SorvantaUI.get(label).htmlFor = SorvantaUI.get(box).id;
+    const element = SorvantaUI.get(label), named = SorvantaUI.get(box);
+    element.htmlFor = named.id;
+    // Read, and laid out for touch, just before its box.
+    named.parentElement.insertBefore(element, named);
   },
 
   // void sorvanta_picture(int image, const void* gif, size_t size);

@@ -342,6 +342,34 @@ async function layout() {
   return { controls, client: [client.width, client.height] };
 }
 
+// The window as a person sees it: every control shown, in the document's order, with its box
+// on the page (scrolled in), the size of its text and, for a box, its label's text; the window's
+// box; and the page's width, how wide its content is, and the zoom it allows.
+async function looks() {
+  const page = await run.page.evaluate(() => ({
+    width: window.innerWidth,
+    height: window.innerHeight,
+    scrollWidth: document.scrollingElement.scrollWidth,
+    viewport: (document.querySelector('meta[name=viewport]') || {}).content || null,
+  }));
+  const seen = await region().evaluate((win) => {
+    const place = (el) => {
+      const r = el.getBoundingClientRect();
+      return [r.x + window.scrollX, r.y + window.scrollY, r.width, r.height];
+    };
+    const kinds = { LABEL: 'label', INPUT: 'box', BUTTON: 'button', IMG: 'picture' };
+    const controls = Array.from(win.querySelectorAll('label, input, button, img')).map((el) => {
+      const kind = kinds[el.tagName];
+      const text = kind === 'box' ? (el.labels && el.labels.length ? el.labels[0].textContent : '')
+        : kind === 'button' ? el.textContent.trim() : kind === 'label' ? el.textContent : '';
+      const rect = place(el);
+      return { kind, text, rect, font: parseFloat(getComputedStyle(el).fontSize), shown: rect[2] > 0 && rect[3] > 0 };
+    });
+    return { window: place(win), controls: controls.filter((c) => c.shown) };
+  });
+  return { page, ...seen };
+}
+
 async function focused() {
   for (const name of ['Input', 'Output']) {
     if (await textbox(name).evaluate((el) => el === document.activeElement).catch(() => false)) return name;
@@ -634,6 +662,23 @@ const ops = {
   release,
   windowState,
   withoutCancelEvent,
+  looks,
+  // The screen (the page's viewport) made that size, as a phone turned or a window resized does.
+  async resize({ width, height }) {
+    await run.page.setViewportSize({ width, height });
+    await ops.frames();
+  },
+  // A tap with a finger on the window's button, or on a button of the message box shown.
+  async tap({ name }) { await button(name).tap({ timeout: ACT_LIMIT }); },
+  async tapInDialog({ label }) {
+    const shown = run.page.getByRole('dialog');
+    const target = shown.getByRole('button', { name: label, exact: true });
+    const box = await target.boundingBox();
+    await target.tap({ timeout: ACT_LIMIT });
+    await shown.waitFor({ state: 'hidden', timeout: ACT_LIMIT })
+      .catch(() => fail(`the dialog is still shown after a tap on ${label}`));
+    return { width: box.width, height: box.height };
+  },
   // What the page's status line says now, and as what.
   async statusLine() {
     return run.page.evaluate(() => {
@@ -666,7 +711,7 @@ const ops = {
   async getText({ box }) { return textbox(box).inputValue(); },
   async pressKey({ key }) { await run.page.keyboard.press(KEYS[key] || fail(`no key ${key}`)); },
   async screenshot({ file, what }) {
-    if (what === 'page') await run.page.screenshot({ path: file });
+    if (what === 'page') await run.page.screenshot({ path: file, fullPage: true });
     else await region().screenshot({ path: file });
   },
   async picture({ file }) { await region().getByRole('img').screenshot({ path: file }); },
