@@ -59,18 +59,19 @@ mergeInto(LibraryManager.library, {
       return SorvantaUI.elements[id];
     },
     // While the program waits (for a message box, the file picker, a read or a
-    // save), the window takes no click, key or drop, and says it is busy, which a
-    // screen reader announces: one operation at a time. The focus goes back where
-    // it was once the program is free again (an inert window loses it meanwhile).
+    // save), the window takes no click, key or drop and says it is busy (inert,
+    // which also takes it out of what a screen reader is offered, and aria-busy):
+    // one operation at a time. The focus goes back where it was once the program
+    // is free again (an inert window loses it meanwhile).
     showBusy: function(busy) {
       if (busy) SorvantaUI.focusBefore = document.activeElement;
-      SorvantaUI.closeWindow();
+      SorvantaUI.showWindowState();
       if (busy) return;
       const before = SorvantaUI.focusBefore;
       SorvantaUI.focusBefore = null;
       if (before && before.isConnected && typeof before.focus === 'function') before.focus();
     },
-    closeWindow: function() {
+    showWindowState: function() {
       const win = SorvantaUI.window;
       if (!win) return;
       win.inert = SorvantaUI.closed();
@@ -276,7 +277,7 @@ mergeInto(LibraryManager.library, {
       Module['sorvantaShowError'] = function(text, fatal) {
         if (fatal) {
           SorvantaUI.stopped = true;
-          SorvantaUI.closeWindow();
+          SorvantaUI.showWindowState();
         }
         SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
       };
