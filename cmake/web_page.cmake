@@ -4,7 +4,9 @@
 # scripts/package (package_web) makes the release's copies with the same arguments.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(web ${PROJECT_SOURCE_DIR}/resources/web)
-set(web_inputs $<TARGET_FILE:sorvanta> ${web}/make_web.py ${web}/page.html)
+# The page holds the main form's window, drawn from its description (form_html.py).
+set(web_inputs $<TARGET_FILE:sorvanta> ${web}/make_web.py ${web}/form_html.py ${web}/page.html
+    ${PROJECT_SOURCE_DIR}/ui/Unit1.dfm ${PROJECT_SOURCE_DIR}/platform/vcl/web/picture.cpp)
 set(web_page ${PROJECT_BINARY_DIR}/sorvanta-${PROJECT_VERSION}-web.html)
 set(web_zip ${PROJECT_BINARY_DIR}/sorvanta-${PROJECT_VERSION}-web.zip)
 set(web_program --js $<TARGET_FILE:sorvanta> --wasm $<TARGET_FILE_DIR:sorvanta>/sorvanta.wasm

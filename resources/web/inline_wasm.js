@@ -1,44 +1,46 @@
-// The program's WebAssembly is in the page as base64 (the element before this
-// script), so that the page runs opened from disk and fetches nothing. It is
-// compiled and instantiated at once, while the page is still read: the window
-// is then built before the browser first draws the page. A browser that will
-// not compile it in one go (the first frame's thread may have a size limit)
-// gets it compiled in the background instead.
+// The program's WebAssembly is in the page as base64, and its script as text
+// (the elements before this script), so that the page runs opened from disk and
+// fetches nothing. Both wait until the page has been drawn: the window the build
+// drew is then on the screen, held busy, and the WebAssembly is compiled in the
+// background, so the page's thread stays free to take the user's clicks
+// (page.html holds them) while the program is made ready.
 (function () {
-  var data = document.getElementById('@WASM_ELEMENT@');
-  var text = data.textContent;
-  data.remove();
-  var bytes;
-  if (typeof Uint8Array.fromBase64 === 'function') {
-    bytes = Uint8Array.fromBase64(text);
-  } else {
-    var binary = atob(text);
-    bytes = new Uint8Array(binary.length);
-    for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-  }
-  // Where WebAssembly does not run, the program's own start-up says so.
-  Module.wasmBinary = bytes;
-  if (typeof WebAssembly !== 'object' || typeof WebAssembly.Module !== 'function') return;
-  var failed = function (reason) {
-    Module.printErr('failed to prepare wasm: ' + reason);
-    Module.onAbort(reason);
-  };
-  Module.instantiateWasm = function (imports, receive) {
-    var instance;
-    try {
-      var module = new WebAssembly.Module(bytes);
-      instance = new WebAssembly.Instance(module, imports);
-    } catch (e) {
-      if (!(e instanceof RangeError)) {
-        failed(e);
-        return {};
-      }
-      WebAssembly.instantiate(bytes, imports).then(function (result) {
-        receive(result.instance, result.module);
-      }).catch(failed);
-      return {};
+  var started = false;
+  var start = function () {
+    if (started) return;
+    started = true;
+    var data = document.getElementById('@WASM_ELEMENT@');
+    var text = data.textContent;
+    data.remove();
+    var bytes;
+    if (typeof Uint8Array.fromBase64 === 'function') {
+      bytes = Uint8Array.fromBase64(text);
+    } else {
+      var binary = atob(text);
+      bytes = new Uint8Array(binary.length);
+      for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
     }
-    receive(instance, module);
-    return instance.exports;
+    // Where WebAssembly does not run, the program's own start-up says so.
+    Module.wasmBinary = bytes;
+    if (typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function') {
+      Module.instantiateWasm = function (imports, receive) {
+        WebAssembly.instantiate(bytes, imports).then(function (result) {
+          receive(result.instance, result.module);
+        }).catch(function (reason) {
+          Module.printErr('failed to prepare wasm: ' + reason);
+          Module.onAbort(reason);
+        });
+        return {};
+      };
+    }
+    var source = document.getElementById('@SCRIPT_ELEMENT@');
+    var script = document.createElement('script');
+    script.textContent = source.textContent;
+    source.remove();
+    document.body.appendChild(script);
   };
+  // After the first frame of the page (a page not shown draws none: it starts at once).
+  if (document.visibilityState === 'hidden') start();
+  else requestAnimationFrame(function () { setTimeout(start, 0); });
+  document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') start(); });
 })();

@@ -150,9 +150,10 @@ function removeWebAssembly() { delete window.WebAssembly; }
 
 // Installed before any script of the page runs: where the driver can hold the page back, to see
 // it while it waits for the browser. `pass(what)` is immediate unless the driver holds `what`
-// ("reads": a file's bytes; "saves": a write through the save dialog), and then ends when the
-// driver lets go.
-function prepareHolds() {
+// ("reads": a file's bytes; "saves": a write through the save dialog; "start": the program's
+// WebAssembly made ready, so the program is not up), and then ends when the driver lets go.
+// `held` names those held from the first.
+function prepareHolds(held) {
   const holds = {
     pass(what) {
       const hold = holds[what];
@@ -162,8 +163,17 @@ function prepareHolds() {
     },
   };
   Object.defineProperty(window, '__sorvantaHolds', { value: holds });
+  for (const what of held || []) {
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
+    holds[what] = { waiting: 0, released, release };
+  }
   const read = Blob.prototype.arrayBuffer;
   Blob.prototype.arrayBuffer = function (...args) { return holds.pass('reads').then(() => read.apply(this, args)); };
+  if (typeof WebAssembly === 'object' && WebAssembly.instantiate) {
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = function (...args) { return holds.pass('start').then(() => instantiate.apply(WebAssembly, args)); };
+  }
 }
 
 // The page again, unable to make the program's window: a browser that refuses the element the
@@ -174,6 +184,11 @@ function refuseWindow() {
     if (String(tag).toLowerCase() === 'section') throw new DOMException('no window can be made here', 'NotSupportedError');
     return make.call(this, tag, ...rest);
   };
+  // The window the page holds, drawn by the build, goes before the program starts: it makes its own.
+  document.addEventListener('DOMContentLoaded', () => {
+    const drawn = document.querySelector('.sv-desktop');
+    if (drawn) drawn.remove();
+  }, { once: true });
 }
 
 // As in a browser that fires no `cancel` on a file input (Safari before 16.4, older Firefox):
@@ -201,9 +216,9 @@ async function start(options) {
 
 // A new page (in a context of its own where the engine has them) for the scenario, every
 // request, download and error of it watched.
-async function openPage(options, init = []) {
+async function openPage(options, init = [], held = []) {
   const page = await engine.open({ ...options,
-    init: [...init, [prepareSaving, options.save], [watchReads, null], [prepareHolds, null]] });
+    init: [...init, [prepareSaving, options.save], [watchReads, null], [prepareHolds, held]] });
   run = { page, options, save: options.save, broken: false, earlier: null, left: false };
 }
 
@@ -307,10 +322,13 @@ async function one(role, name, within, where = 'the window') {
 const button = async (name) => control('button', name);
 const textbox = async (box) => control('textbox', BOXES[box] || fail(`no box ${box}`));
 
-async function windowReady(timeout = 60000) {
+// The window shown, and (unless `drawn`: only the window the page holds, drawn by the build) the
+// program up: the window no longer says it is busy.
+async function windowReady(timeout = 60000, drawn = false) {
   const shown = async () => {
     const buttons = await regionButtons('Chang');
-    return buttons.length === 1 && await run.page.call((b) => b.getBoundingClientRect().width > 0, buttons[0]);
+    return buttons.length === 1 && await run.page.call((b, drawn) => b.getBoundingClientRect().width > 0 &&
+      (drawn || b.closest('[role=region]').getAttribute('aria-busy') !== 'true'), buttons[0], drawn);
   };
   try {
     await until(shown, timeout, 'the window');
@@ -623,6 +641,27 @@ async function release({ what }) {
 
 // The page again, in a browser that fires no `cancel` on a file input: from its first script
 // on, a `cancel` on a file input reaches none of its listeners.
+// The page again, its program held before it starts (see prepareHolds): what it shows then is
+// the window the build drew; returns how that window is, and its elements as the page holds them.
+async function startHeld() {
+  const { options } = run;
+  const earlier = await stop();   // what the first page did wrong still fails the scenario
+  await openPage(options, [], ['start']);
+  run.earlier = earlier;
+  await run.page.goto(options.url);
+  await windowReady(60000, true);
+  return { state: await windowState(), elements: await run.page.call(windowElements, await region()) };
+}
+
+// In the page: the window's elements, each with its tag, its attributes (its style as the
+// browser reads it) and its own text, in the document's order; the state that tells busy
+// from free (aria-busy, inert) is left out.
+function windowElements(win) {
+  return [win, ...win.querySelectorAll('*')].map((el) => [el.tagName,
+    ...[...el.attributes].filter((a) => !['style', 'aria-busy', 'inert'].includes(a.name)).map((a) => `${a.name}=${a.value}`).sort(),
+    `style=${el.style.cssText}`, [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.data).join('')].join(' | '));
+}
+
 async function withoutCancelEvent() {
   const { options } = run;
   const earlier = await stop();   // what the first page did wrong still fails the scenario
@@ -690,6 +729,8 @@ const ops = {
   release,
   windowState,
   withoutCancelEvent,
+  startHeld,
+  async windowElements() { return run.page.call(windowElements, await region()); },
   looks,
   // The screen (the page's viewport) made that size, as a phone turned or a window resized does.
   async resize({ width, height }) {
