@@ -846,7 +846,8 @@ async function serve() {
     try {
       if (!ops[op]) fail(`unknown request ${op}`);
       if (op !== 'launch' && op !== 'start' && op !== 'close' && op !== 'stop' && !run) fail('no page is open');
-      if (run && op !== 'stop' && op !== 'close') await settleSaves();
+      // (start stops the run before it, and says what that run left unsaved.)
+      if (run && op !== 'stop' && op !== 'close' && op !== 'start') await settleSaves();
       const value = await ops[op](args || {});
       if (run && op !== 'stop' && op !== 'close') await settleSaves();
       answer = { id, ok: true, value: value === undefined ? null : value };

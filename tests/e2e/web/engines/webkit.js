@@ -141,10 +141,15 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
   const call = async (fn, ...args) => s('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args: args.map(ref) });
   const install = async () => { for (const [fn, arg] of init) await call(fn, arg); };
   // The window's size that gives the page the viewport asked for, its bars and frame aside.
+  // The window's size is the desktop's to apply, a moment after it is asked for (later on a
+  // busy machine): each step waits until the page has it.
   const fit = async () => {
     await s('POST', '/window/rect', { width, height });
+    await until(() => call((w, h) => outerWidth === w && outerHeight === h, width, height), 20000,
+      `MiniBrowser's window at ${width} x ${height}`).catch(() => {});
     const inner = await call(() => [innerWidth, innerHeight]);
     await s('POST', '/window/rect', { width: width + (width - inner[0]), height: height + (height - inner[1]) });
+    await until(() => call((w, h) => innerWidth === w && innerHeight === h, width, height), 20000, '').catch(() => {});
     const now = await call(() => [innerWidth, innerHeight]);
     if (now[0] !== width || now[1] !== height) fail(`MiniBrowser's page is ${now[0]} x ${now[1]}, not the ${width} x ${height} asked for`);
   };
