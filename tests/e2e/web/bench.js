@@ -66,9 +66,9 @@ const EXECUTABLES = {
   webkit: process.env.SORVANTA_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver',
 };
 const CLICKED = {
-  chromium: 'click on Open to the file picker opened (filechooser)',
-  firefox: 'click on Open to the file picker opened (input.fileDialogOpened)',
-  webkit: 'click on Open, sent once the page has loaded, to the click reaching the file input (the driver cancels pickers)',
+  chromium: 'navigation to the file picker opened by a click on Open made as it shows (filechooser)',
+  firefox: 'navigation to the file picker opened by a click on Open made as it shows (input.fileDialogOpened)',
+  webkit: 'navigation to the file input clicked by a click on Open made once the page has loaded (the driver cancels pickers)',
 };
 
 // One page opened: [drawn, clicked] in ms from the navigation's start.
