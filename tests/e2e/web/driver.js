@@ -170,9 +170,10 @@ function prepareHolds(held) {
   }
   const read = Blob.prototype.arrayBuffer;
   Blob.prototype.arrayBuffer = function (...args) { return holds.pass('reads').then(() => read.apply(this, args)); };
-  if (typeof WebAssembly === 'object' && WebAssembly.instantiate) {
-    const instantiate = WebAssembly.instantiate;
-    WebAssembly.instantiate = function (...args) { return holds.pass('start').then(() => instantiate.apply(WebAssembly, args)); };
+  // (Served, the program fetches its WebAssembly: instantiateStreaming.)
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const original = typeof WebAssembly === 'object' && WebAssembly[name];
+    if (original) WebAssembly[name] = function (...args) { return holds.pass('start').then(() => original.apply(WebAssembly, args)); };
   }
 }
 
