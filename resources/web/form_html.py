@@ -163,7 +163,7 @@ def window_html(form_text, picture_text, picks):
     inner = "".join(element(c) for c in order)
     # The file input first: a click on the window may want it as soon as the window is drawn.
     return (f'<input type="file" id="sv-picker" hidden>'
-            f'<div class="sv-desktop"><div class="sv-frame"><section class="sv-window" role="region" '
+            f'<div class="sv-desktop sv-placing"><div class="sv-frame"><section class="sv-window" role="region" '
             f'aria-labelledby="sv-title-1" aria-label="{caption}" aria-busy="true">'
             f'<div class="sv-title" id="sv-title-1">{caption}</div>'
             f'<div class="sv-client" style="{client}">{inner}</div></section></div></div>'), picked["id"]
