@@ -29,12 +29,15 @@ function watchForWindow() {
     el.getBoundingClientRect().width > 0;
   // Open is a button, or (the floor's) a label over a file input.
   const find = (name) => [...document.querySelectorAll('button, label')].find((b) => b.textContent.trim() === name);
+  // Where Open is now, once it is drawn (the driver clicks there).
+  window.__openAt = () => {
+    const open = find('Open');
+    if (!shown(open)) return null;
+    const r = open.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  };
   const look = () => {
     const open = find('Open');
-    if (!window.__openAt && shown(open)) {
-      const r = open.getBoundingClientRect();
-      window.__openAt = { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-    }
     if (document.readyState !== 'loading' && shown(open) && shown(find('Chang'))) {
       window.__windowReady = performance.now();
       return;
@@ -83,8 +86,10 @@ async function once(name, engine, file, workdir) {
   try {
     const navigating = page.goto('file://' + file);
     navigating.catch(() => {});
+    // WebKit's driver takes one command at a time, and answers the navigation once the page has loaded.
+    if (name === 'webkit') await navigating;
     // Asked as often as the driver can answer: a page that is still loading may not answer yet.
-    const open = await until(() => page.call(() => window.__openAt).catch(() => undefined), 30000, `Open in ${limit}`, 1);
+    const open = await until(() => page.call(() => window.__openAt && window.__openAt()).catch(() => undefined), 30000, `Open in ${limit}`, 1);
     await page.clickAt(open.x, open.y);
     let clicked;
     if (name === 'webkit') {
