@@ -20,6 +20,12 @@ UnicodeString TempLeftText(const UnicodeString& temp, const UnicodeString& words
     return u"; the temporary file " + Quoted(temp) + u" is left: " + words;
 }
 
+const char* const CheckPathStep = "checking the path";
+const char* const CreateTempStep = "creating a temporary file in the folder";
+const char* const WriteStep = "writing";
+const char* const CloseStep = "closing";
+const char* const NoFileNameWords = "no file name was given";
+
 const char* const ReadBackStep = "reading the copy back";
 
 UnicodeString BadCopyText(const UnicodeString& left) {

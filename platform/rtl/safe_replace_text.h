@@ -8,6 +8,14 @@ UnicodeString InStep(const UnicodeString& words, const char* step);
 // Follows a failure's reason when the temporary file could not be removed either.
 UnicodeString TempLeftText(const UnicodeString& temp, const UnicodeString& words);
 
+// The steps that every way of saving words alike (both platforms, and a page's save dialog).
+extern const char* const CheckPathStep;
+extern const char* const CreateTempStep;
+extern const char* const WriteStep;
+extern const char* const CloseStep;
+// Why nothing was written when the path names no file.
+extern const char* const NoFileNameWords;
+
 // The name of the step that reads the written copy back before it takes the old file's place.
 extern const char* const ReadBackStep;
 // Why a copy read back from the card was refused (it differs, or it could not be read);

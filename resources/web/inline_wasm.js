@@ -5,7 +5,7 @@
 // not compile it in one go (the first frame's thread may have a size limit)
 // gets it compiled in the background instead.
 (function () {
-  var data = document.getElementById('sv-wasm');
+  var data = document.getElementById('@WASM_ELEMENT@');
   var text = data.textContent;
   data.remove();
   var bytes;

@@ -10,6 +10,26 @@
 
 Both are reproducible: the same inputs give the same bytes (the zip's times come from
 SOURCE_DATE_EPOCH).
+
+What the page (page.html), the program's script (platform/vcl/web/library.js) and the
+tests (tests/e2e/web/driver.js) agree on, each name written in one place:
+  #sv-status            page.html's line that says the program is starting, or why it
+                        could not start (then role "alert"); hidden while html[data-sorvanta]
+                        is set, unless it tells a failure
+  html[data-sorvanta]   set by the script: "shown" once the window is up, "ready" once it is
+                        drawn and the form's OnShow has run
+  sorvantaFailed(text, fatal)
+                        page.html's report of a failure: on the status line before the
+                        window is ready, in an error box after (Module.sorvantaShowError,
+                        which the script sets; fatal: the window takes nothing more)
+  #sv-wasm              the WebAssembly as base64, in the single page (WASM_ELEMENT here,
+                        read by inline_wasm.js)
+The script makes every element of the program's, at its first use: .sv-desktop, where
+the window goes; #sv-picker, the file input (the tests may hold it); the window, a
+section of role "region" named by its caption, whose title is #sv-title-N and whose
+controls are #sv-control-N (a label names its box: the tests find boxes by their label,
+buttons by their text, as a screen reader does); message boxes, modal <dialog>s named
+by #sv-message-N-caption and described by #sv-message-N-text.
 """
 import argparse
 import base64
@@ -22,6 +42,8 @@ import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The element of the single page that holds the WebAssembly.
+WASM_ELEMENT = "sv-wasm"
 
 
 def read(path, mode="rb"):
@@ -55,8 +77,9 @@ def single_page(args):
     # block it is no script for the browser to parse; base64 holds no "<", so it
     # cannot end its element early. The page is all ASCII (page.html writes its one
     # ellipsis as &hellip;): the browser decodes such a document in its fast path.
-    program = (f'<script type="application/octet-stream" id="sv-wasm">{wasm}</script>\n'
-               + inline_script(read(os.path.join(HERE, "inline_wasm.js"), "r")) + "\n"
+    loader = read(os.path.join(HERE, "inline_wasm.js"), "r").replace("@WASM_ELEMENT@", WASM_ELEMENT)
+    program = (f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{wasm}</script>\n'
+               + inline_script(loader) + "\n"
                + inline_script(read(args.js, "r")))
     return page(head, program).encode("utf-8")
 

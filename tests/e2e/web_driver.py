@@ -261,6 +261,7 @@ class WebDriver(Driver):
         if self.node.poll() is not None:   # ended after a request that hung
             self.launch()
         width, height = WIDTHS[self.width]
+        self.screen = (width, height)
         self.call("start", timeout=60, url=self.page_url(), workdir=workdir, width=width, height=height,
                   phone=self.width == "phone", save=self.save)
 
@@ -339,58 +340,125 @@ class WebDriver(Driver):
 
     # -- steps that only a page has (run_e2e.py calls step_<name>) -------------------------
 
+    def fits(self):
+        """Whether the window fits the screen's width at its designed size (with its border and
+        the page's margin of 8 px a side); below that the page lays it out for touch."""
+        return self.screen[0] >= FORM_SIZE[0] + 2 + 16
+
+    def step_screen(self, run, width, height):
+        """The screen (the page's viewport) becomes that size."""
+        self.call("resize", width=width, height=height)
+        self.screen = (width, height)
+
     def step_page_window(self, run):
-        """The window at the form's size, centred; on a phone scaled to the screen's width, whole."""
+        """Where the window fits: at the form's size, centred. On a narrower screen: at the top
+        of the page, across its width. Either way nothing scrolls sideways and zoom works."""
         info = self.call("windowInfo")
         page, frame, client = info["page"], info["frame"], info["client"]
         run.expect(info["caption"] is not None, "the title bar does not show the caption")
-        width, _ = WIDTHS[self.width]
+        width, height = self.screen
         run.expect(page["width"] == width, f"the page is laid out {page['width']} px wide on a {width} px screen "
                                            f"(viewport {page['viewport']!r})")
         run.expect(page["scrollWidth"] <= page["width"], f"the page scrolls sideways: {page['scrollWidth']} px wide")
         run.expect(frame["x"] >= 0 and frame["x"] + frame["width"] <= page["width"] + 0.5,
                    f"the window {frame} does not fit the page's width {page['width']}")
-        centre = frame["x"] + frame["width"] / 2
-        run.expect(abs(centre - page["width"] / 2) <= 1.5, f"the window {frame} is not centred across {page['width']}")
-        if self.width == "desktop":
+        if self.fits():
             run.expect((round(client["width"], 1), round(client["height"], 1)) == FORM_SIZE,
                        f"the client area is {client['width']} x {client['height']}, expected {FORM_SIZE}")
-            middle = frame["y"] + frame["height"] / 2
-            run.expect(frame["y"] >= 0 and abs(middle - page["height"] / 2) <= 1.5,
-                       f"the window {frame} is not centred down the page's {page['height']} px")
+            centre = frame["x"] + frame["width"] / 2
+            run.expect(abs(centre - page["width"] / 2) <= 1.5, f"the window {frame} is not centred across {page['width']}")
+            if frame["height"] <= page["height"]:
+                middle = frame["y"] + frame["height"] / 2
+                run.expect(frame["y"] >= 0 and abs(middle - page["height"] / 2) <= 1.5,
+                           f"the window {frame} is not centred down the page's {page['height']} px")
         else:
-            scale = client["width"] / FORM_SIZE[0]
-            run.expect(scale < 1, f"the client area is {client['width']} px wide on a {width} px screen")
-            run.expect(abs(client["height"] - FORM_SIZE[1] * scale) <= 1,
-                       f"the client area {client['width']} x {client['height']} is not the form's shape")
-            run.expect(frame["y"] >= 0 and frame["y"] + frame["height"] <= page["height"],
-                       f"the window {frame} does not fit the screen's height {page['height']}")
-            viewport = page["viewport"] or ""
-            run.expect(not re.search(r"user-scalable\s*=\s*(no|0)", viewport), f"zoom is turned off: {viewport!r}")
-            most = re.search(r"maximum-scale\s*=\s*([\d.]+)", viewport)
-            run.expect(not most or float(most.group(1)) >= 2, f"zoom is held below 2x: {viewport!r}")
+            across = page["clientWidth"]   # the screen's width, less a scroll bar that takes room
+            run.expect(abs(frame["y"]) <= 0.5 and abs(frame["x"]) <= 0.5 and abs(frame["width"] - across) <= 0.5,
+                       f"the window {frame} is not at the top of the page, across its {across} px")
+        viewport = page["viewport"] or ""
+        run.expect(not re.search(r"user-scalable\s*=\s*(no|0)", viewport), f"zoom is turned off: {viewport!r}")
+        most = re.search(r"maximum-scale\s*=\s*([\d.]+)", viewport)
+        run.expect(not most or float(most.group(1)) >= 2, f"zoom is held below 2x: {viewport!r}")
 
     def step_fitted_layout(self, run):
-        """Every control at its place, at the scale the page gave the window, nothing cut off
-        or overlapping."""
-        from run_e2e import check_layout
-        found = self.call("layout")
-        width, height = found["client"]
-        scale = width / FORM_SIZE[0]
-        if abs(scale - 1) < 1e-3:
-            scale = 1
-        check_layout(found["controls"], (width, height), scale)
+        """Where the window fits: every control at its designed place, nothing cut off or
+        overlapping. On a narrower screen: laid out for touch (see check_touch_layout)."""
+        if self.fits():
+            from run_e2e import check_layout
+            found = self.call("layout")
+            check_layout(found["controls"], found["client"], 1)
+        else:
+            self.check_touch_layout(run)
+
+    def check_touch_layout(self, run):
+        """The same controls for touch: one below another, in the form's tab order with each label
+        just above its box, then the form's text in its order, then the picture; the boxes and
+        buttons across the page's width; buttons at least 44 x 44 px and boxes 44 px high (a
+        finger's size); text at least 14 px; everything inside the width; nothing overlapping."""
+        from run_e2e import EXPECTED_LAYOUT
+        seen = self.call("looks")
+        width = seen["page"]["clientWidth"]
+        controls = seen["controls"]
+        run.expect(seen["page"]["scrollWidth"] <= width, f"the page scrolls sideways: {seen['page']['scrollWidth']} px wide")
+        shown = lambda c: f"{c['kind']} {c['text'][:24]!r} {[round(v, 1) for v in c['rect']]}"
+        for c in controls:
+            x, y, w, h = c["rect"]
+            run.expect(x >= -0.5 and x + w <= width + 0.5, f"{shown(c)} reaches out of the {width} px page")
+            if c["kind"] == "button":
+                run.expect(w >= 44 and h >= 44, f"{shown(c)} is smaller than 44 x 44 px")
+            if c["kind"] == "box":
+                run.expect(h >= 44, f"{shown(c)} is less than 44 px high")
+            if c["kind"] != "picture":
+                run.expect(c["font"] >= 14, f"{shown(c)} has text of {c['font']} px")
+        labelled = ["Input:", "Output:"]
+        text = [t for kind, t, *_ in EXPECTED_LAYOUT if kind == "label" and t not in labelled]
+        expected = [("label", "Input:"), ("box", "Input:"), ("label", "Output:"), ("box", "Output:"),
+                    ("button", "Open"), ("button", "Chang")] + [("label", t) for t in text] + [("picture", "")]
+        down = sorted(controls, key=lambda c: (round(c["rect"][1], 1), c["rect"][0]))
+        run.expect([(c["kind"], c["text"]) for c in down] == expected,
+                   f"from the top down: {[(c['kind'], c['text'][:16]) for c in down]}")
+        wide = [c for c in controls if c["kind"] in ("box", "button")]
+        run.expect(all(abs(c["rect"][0] - wide[0]["rect"][0]) <= 0.5 and abs(c["rect"][2] - wide[0]["rect"][2]) <= 0.5
+                       and c["rect"][2] >= width - 48 for c in wide),
+                   f"the boxes and buttons are not all across the {width} px page: {[shown(c) for c in wide]}")
+        for name in labelled:
+            label = next(c for c in controls if c["kind"] == "label" and c["text"] == name)
+            box = next(c for c in controls if c["kind"] == "box" and c["text"] == name)
+            gap = box["rect"][1] - (label["rect"][1] + label["rect"][3])
+            run.expect(0 <= gap <= 16, f"{shown(label)} is not just above its box {shown(box)}")
+        lines = [c for c in controls if c["kind"] == "label" and c["text"] not in labelled]
+        for i, a in enumerate(controls):
+            for b in controls[i + 1:]:
+                if a in lines and b in lines:
+                    continue   # lines of one paragraph share their line boxes
+                ax, ay, aw, ah = a["rect"]
+                bx, by, bw, bh = b["rect"]
+                run.expect(not (ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah),
+                           f"{shown(a)} overlaps {shown(b)}")
+
+    def step_tap(self, run, name):
+        """A tap of a finger on the window's button."""
+        self.call("tap", name=name)
+
+    def step_tap_message(self, run, text):
+        """A message box with that text and one button, OK, big enough for a finger; tapped."""
+        shown = self.dialog()
+        run.expect(shown is not None and shown.kind == "message" and shown.text == text and shown.buttons == ["OK"],
+                   f"expected the message {text!r}, got {shown}")
+        size = self.call("tapInDialog", label="OK")
+        run.expect(size["width"] >= 44 and size["height"] >= 44,
+                   f"the message box's OK is {size['width']} x {size['height']} px, less than 44 x 44")
 
     def step_page_screenshot(self, run):
-        """docs/web-window.png at desktop (the window), docs/web-phone.png on a phone (the screen)."""
+        """docs/web-window.png at desktop (the window), docs/web-phone.png on a phone (the whole page)."""
         name = "web-window" if self.width == "desktop" else "web-phone"
         target = os.path.join(self.out, name + ".png")
         self.call("screenshot", file=target, what="window" if self.width == "desktop" else "page")
         run.expect(os.path.getsize(target) > 0, "empty screenshot")
 
-    def step_press_open(self, run):
-        """Open clicked; the file picker is then open."""
-        self.click("Open")
+    def step_press_open(self, run, how="click"):
+        """Open clicked (or tapped); the file picker is then open."""
+        self.call(how, name="Open")
         shown = self.dialog()
         run.expect(shown is not None and shown.kind == "file", f"expected the file picker, got {shown}")
 
@@ -402,7 +470,8 @@ class WebDriver(Driver):
         self.set_text("Output", text)
 
     def step_blocked(self, run):
-        """While a dialog or the file picker is open, clicks on the window's buttons reach nothing."""
+        """While a dialog or the file picker is open, clicks on the window's buttons reach nothing
+        (the first ends a pick that the browser never answered, and reaches nothing either)."""
         before = self.call("saves")
         shown = self.dialog(timeout=0)
         run.expect(shown is not None, "nothing is open over the window")
@@ -450,6 +519,69 @@ class WebDriver(Driver):
         run.expect(reads["largest"] <= size, f"the page read {reads['largest']} bytes of a file at once, "
                                              f"more than {size}")
 
+    def step_hold(self, run, what):
+        """From now on the page's reads of a file ("reads") or its writes through the save
+        dialog ("saves") wait until the step release lets them go."""
+        self.call("hold", what=what)
+
+    def step_held(self, run, what):
+        """The page is held in a read or a save: its window is inert and says it is busy (an
+        inert window is left out of what a screen reader is offered), a "nothing happens" wait
+        does not end, and a click on either button reaches nothing."""
+        state = self.call("held", what=what, timeout=120)
+        run.expect(state["inert"] and state["busy"] == "true",
+                   f"the window, held in a {what[:-1]}, is {'inert' if state['inert'] else 'not inert'} "
+                   f"with aria-busy {state['busy']!r}")
+        run.expect(state["offered"] == 0, f"a screen reader is still offered the busy window ({state['offered']} found)")
+        try:
+            self.call("idle", timeout=1)
+        except AssertionError as e:
+            run.expect("takes no input" in str(e), f"the idle wait failed otherwise: {e}")
+        else:
+            raise AssertionError(f"a \"nothing happens\" wait ended while the page was held in a {what[:-1]}")
+        before = self.call("saves")
+        for name in ("Open", "Chang"):
+            self.call("clickThrough", name=name)
+        self.call("frames")
+        after = self.call("saves")
+        run.expect(after == before, f"a click reached the busy window: before {before}, after {after}")
+
+    def step_release(self, run, what):
+        self.call("release", what=what)
+
+    def step_free(self, run):
+        """The window takes input again and no longer says it is busy, to a screen reader too."""
+        state = self.call("windowState")
+        run.expect(not state["inert"] and state["busy"] is None,
+                   f"the window is {'inert' if state['inert'] else 'not inert'} with aria-busy {state['busy']!r}")
+        run.expect(state["offered"] == 1, f"a screen reader is offered {state['offered']} windows, not the one")
+
+    def step_without_cancel_event(self, run):
+        """The page again, in a browser that fires no `cancel` on a file input."""
+        self.call("withoutCancelEvent")
+
+    def step_busy(self, run):
+        """The program waits: the window is inert and says it is busy."""
+        state = self.call("windowState")
+        run.expect(state["inert"] and state["busy"] == "true",
+                   f"the window is {'inert' if state['inert'] else 'not inert'} with aria-busy {state['busy']!r}")
+
+    def step_click_beside(self, run):
+        """A click on the page beside the window."""
+        self.call("clickBeside")
+
+    def step_focus_back(self, run):
+        """The person leaves the file picker: the page gets the focus back (and no file, yet)."""
+        self.call("focusBack")
+
+    def step_focus_then_choose(self, run, name):
+        """The page gets the focus back from the file picker, and then the file chosen."""
+        self.call("focusThenChoose", file=run.path(name))
+
+    def step_choose_late(self, run, name):
+        """The file chosen in a picker that the page had taken as closed."""
+        self.call("lateChoose", file=run.path(name))
+
     def step_throw_in_page(self, run, message):
         """An error that a script of the page throws and nothing catches (it is then no error
         of the scenario's)."""
@@ -463,6 +595,12 @@ class WebDriver(Driver):
         run.expect(shown["alert"] is not None and shown["alert"].startswith(words),
                    f"the page shows {shown['alert']!r} as an alert, expected {words!r}...")
         run.expect(not shown["window"], "a window is shown as well")
+
+    def step_status_says(self, run, words):
+        """The page's status line, shown as an alert, says this."""
+        status = self.call("statusLine")
+        run.expect(status["role"] == "alert" and (status["text"] or "").startswith(words),
+                   f"the status line says {status['text']!r} as {status['role']!r}, expected {words!r}... as an alert")
 
     def step_offline(self, run):
         """Served: the service worker controls the page; with the server gone, the page still comes up."""

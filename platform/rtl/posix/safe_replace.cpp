@@ -39,16 +39,16 @@ enum class Step {
 const char* StepName(Step step) {
     switch (step) {
     case Step::CheckPath:
-    case Step::RefuseTarget: return "checking the path";
-    case Step::CreateTemp: return "creating a temporary file in the folder";
+    case Step::RefuseTarget: return CheckPathStep;
+    case Step::CreateTemp: return CreateTempStep;
     case Step::KeepAccess:
     case Step::KeepOwner:
     case Step::KeepGroup:
     case Step::KeepAttributes: return "keeping the file's owner and access";
-    case Step::Write: return "writing";
+    case Step::Write: return WriteStep;
     case Step::Flush: return "flushing to disk";
     case Step::DropCache: return "dropping the system's cached copy before reading it back";
-    case Step::Close: return "closing";
+    case Step::Close: return CloseStep;
     case Step::Replace: return "replacing the file";
     case Step::SyncFolder: return "syncing the folder";
     }
@@ -319,7 +319,7 @@ int SyncFolder(const std::string& dir) {
 }  // namespace
 
 Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
-    if (Path.IsEmpty()) return NotReplaced(Path, InStep("no file name was given", StepName(Step::CheckPath)));
+    if (Path.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, StepName(Step::CheckPath)));
     Target target;
     if (const int code = ResolveTarget(ToUtf8(Path), target)) return NotReplaced(Path, Reason(code, Step::CheckPath));
     if (const int code = RefuseTarget(target)) return NotReplaced(Path, Reason(code, Step::RefuseTarget));

@@ -1,6 +1,48 @@
 // The runtime layer's side in the page: the files the user handed the page and
 // the browser's ways to save. Each function's C prototype is in imports.h.
+// The backend's script (platform/vcl/web/library.js) meets this one in two
+// places: $SorvantaFiles, to which it hands what the user picked or dropped
+// (hold) and whose names it reads (held), and $SorvantaWait, which every wait
+// of the program goes through and which the window watches.
 mergeInto(LibraryManager.library, {
+  // Every wait of the program's: `start` gives a promise, and the program is
+  // suspended (Asyncify) until it settles with the number the import returns.
+  // A promise that is rejected would leave the program waiting for ever: each
+  // start catches what fails and gives a number for it. Watchers are told when
+  // the program starts to wait and when it has gone through with everything
+  // it was doing, so a wait that follows another at once (read after read) is
+  // one wait to them.
+  $SorvantaWait: {
+    count: 0,
+    watchers: [],
+    // fn(true) when the program begins to wait, fn(false) when it is free again.
+    watch: function(fn) {
+      SorvantaWait.watchers.push(fn);
+    },
+    busy: function() {
+      return SorvantaWait.count > 0;
+    },
+    change: function(by) {
+      const was = SorvantaWait.busy();
+      SorvantaWait.count += by;
+      const now = SorvantaWait.busy();
+      if (now !== was) SorvantaWait.watchers.forEach(function(fn) { fn(now); });
+    },
+    run: function(start) {
+      return Asyncify.handleSleep(function(wakeUp) {
+        SorvantaWait.change(+1);
+        start().then(function(value) {
+          // The program goes on inside wakeUp, up to its next wait or its end.
+          try {
+            wakeUp(value);
+          } finally {
+            SorvantaWait.change(-1);
+          }
+        });
+      });
+    },
+  },
+
   // The files the page may read: those of the user's last pick or drop, by
   // name. They stay File objects, so nothing is read until the program reads.
   $SorvantaFiles: {
@@ -18,39 +60,55 @@ mergeInto(LibraryManager.library, {
       if (error && error.name && error.message) return error.name + ': ' + error.message;
       return String(error && (error.message || error.name) || error);
     },
-    // The save dialog's answer: the file written and closed, 'cancelled', or a throw.
+    // Saved through the save dialog: the file written and closed, cancelled, or the
+    // step that failed (its words kept in `reason`). The browser writes to a temporary
+    // file beside the target and puts it in place when it is closed.
     savePicked: async function(name, bytes) {
-      let handle;
+      let step = {{{ SorvantaSaveFailedDialog }}};
       try {
-        handle = await window.showSaveFilePicker({suggestedName: name});
+        let handle;
+        try {
+          handle = await window.showSaveFilePicker({suggestedName: name});
+        } catch (e) {
+          if (e && e.name === 'AbortError') return {{{ SorvantaSaveCancelled }}};
+          throw e;
+        }
+        step = {{{ SorvantaSaveFailedCreate }}};
+        const writable = await handle.createWritable();
+        step = {{{ SorvantaSaveFailedWrite }}};
+        try {
+          await writable.write(bytes);
+        } catch (e) {
+          // The file keeps what it held: an aborted writable is not applied.
+          try { await writable.abort(); } catch (ignored) {}
+          throw e;
+        }
+        step = {{{ SorvantaSaveFailedClose }}};
+        await writable.close();
+        return {{{ SorvantaSaveWritten }}};
       } catch (e) {
-        if (e && e.name === 'AbortError') return 'cancelled';
-        throw e;
+        SorvantaFiles.reason = SorvantaFiles.describe(e);
+        return step;
       }
-      const writable = await handle.createWritable();
-      try {
-        await writable.write(bytes);
-      } catch (e) {
-        // The file keeps what it held: an aborted writable is not applied.
-        try { await writable.abort(); } catch (ignored) {}
-        throw e;
-      }
-      await writable.close();
-      return 'written';
     },
     // Handed to the browser's downloads under the name; the browser says no more.
     download: function(name, bytes) {
-      const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-      const link = document.createElement('a');
-      link.href = url;
-      link.download = name;
-      link.style.display = 'none';
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      // Some browsers start the download only after the click has returned.
-      setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
-      return 'written';
+      try {
+        const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+        const link = document.createElement('a');
+        link.href = url;
+        link.download = name;
+        link.style.display = 'none';
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        // Some browsers start the download only after the click has returned.
+        setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+        return {{{ SorvantaSaveWritten }}};
+      } catch (e) {
+        SorvantaFiles.reason = SorvantaFiles.describe(e);
+        return {{{ SorvantaSaveFailedDownload }}};
+      }
     },
   },
 
@@ -77,9 +135,9 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_file_read(int handle, void* buffer, unsigned count);  waits
-  sorvanta_file_read__deps: ['$SorvantaFiles'],
+  sorvanta_file_read__deps: ['$SorvantaFiles', '$SorvantaWait'],
   sorvanta_file_read: function(handle, buffer, count) {
-    return Asyncify.handleAsync(async function() {
+    return SorvantaWait.run(async function() {
       const open = SorvantaFiles.handles[handle];
       if (!open) return -{{{ cDefine('EBADF') }}};
       const start = open.position;
@@ -103,23 +161,17 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_save_file(const char16_t* name, const void* data, size_t size);  waits
-  sorvanta_save_file__deps: ['$SorvantaFiles'],
+  sorvanta_save_file__deps: ['$SorvantaFiles', '$SorvantaWait'],
   sorvanta_save_file: function(name, data, size) {
     // Taken before the first wait: the program's memory is its own again afterwards.
     const fileName = UTF16ToString(name);
     const bytes = HEAPU8.slice(data, data + size);
-    return Asyncify.handleAsync(async function() {
-      try {
-        // Called at once, inside the click: the save dialog needs the user's gesture.
-        const done = typeof window.showSaveFilePicker === 'function'
-            ? await SorvantaFiles.savePicked(fileName, bytes)
-            : SorvantaFiles.download(fileName, bytes);
-        return done === 'cancelled' ? 1 : 0;
-      } catch (e) {
-        // A rejection must not escape: the program would wait for ever.
-        SorvantaFiles.reason = SorvantaFiles.describe(e);
-        return 2;
-      }
+    // Called at once, inside the click: the save dialog needs the user's gesture.
+    // Neither way rejects: the program would wait for ever.
+    return SorvantaWait.run(function() {
+      return typeof window.showSaveFilePicker === 'function'
+          ? SorvantaFiles.savePicked(fileName, bytes)
+          : Promise.resolve(SorvantaFiles.download(fileName, bytes));
     });
   },
 

@@ -14,20 +14,35 @@ namespace {
 // The browser takes a name, not a path: the last part of what was typed.
 UnicodeString LastPart(const UnicodeString& path) { return UnicodeString(path.str().substr(NameStart(path.str()))); }
 
+// The browser's words for the failure, without the full stop that ends most of
+// them: the step follows in brackets.
 UnicodeString BrowserReason() {
     std::u16string reason(static_cast<std::size_t>(sorvanta_reason_length()), u'\0');
     sorvanta_reason_copy(reason.data(), static_cast<int>(reason.size()));
+    while (!reason.empty() && (reason.back() == u' ' || reason.back() == u'\n')) reason.pop_back();
+    if (!reason.empty() && reason.back() == u'.') reason.pop_back();
     return reason;
+}
+
+// A save's failed step, in the desktop's words where the browser does the same.
+const char* FailedStep(int code) {
+    switch (code) {
+    case SorvantaSaveFailedDialog: return "opening the save dialog";
+    case SorvantaSaveFailedCreate: return CreateTempStep;
+    case SorvantaSaveFailedWrite: return WriteStep;
+    case SorvantaSaveFailedClose: return CloseStep;
+    default: return "handing the copy to the browser's downloads";
+    }
 }
 
 }  // namespace
 
 Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
     const UnicodeString name = LastPart(Path);
-    if (name.IsEmpty()) return NotReplaced(Path, u"there is no file name to save under");
-    switch (sorvanta_save_file(name.c_str(), Data, Size)) {
-    case 0: return Result::Done();
-    case 1: return Result::Cancelled();
-    default: return NotReplaced(name, BrowserReason());
+    if (name.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, CheckPathStep));
+    switch (const int done = sorvanta_save_file(name.c_str(), Data, Size)) {
+    case SorvantaSaveWritten: return Result::Done();
+    case SorvantaSaveCancelled: return Result::Cancelled();
+    default: return NotReplaced(name, InStep(BrowserReason(), FailedStep(done)));
     }
 }

@@ -39,11 +39,11 @@ enum class Step {
 
 const char* StepName(Step step) {
     switch (step) {
-    case Step::CheckPath: return "checking the path";
-    case Step::CreateTemp: return "creating a temporary file in the folder";
-    case Step::Write: return "writing";
+    case Step::CheckPath: return CheckPathStep;
+    case Step::CreateTemp: return CreateTempStep;
+    case Step::Write: return WriteStep;
     case Step::Flush: return "flushing to disk";
-    case Step::Close: return "closing";
+    case Step::Close: return CloseStep;
     case Step::KeepAccess:
     case Step::KeepOwner: return "keeping the file's attributes and access";
     case Step::Replace: return "replacing the file";
@@ -483,7 +483,7 @@ DWORD FlushFolder(const std::wstring& folder) {
 
 Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
     const char* const checking = StepName(Step::CheckPath);
-    if (Path.IsEmpty()) return NotReplaced(Path, InStep("no file name was given", checking));
+    if (Path.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, checking));
     if (const std::wstring problem = win32_name::ProblemWithPath(Path.w_str()); !problem.empty())
         return NotReplaced(Path, InStep(UnicodeString(problem.c_str()), checking));
     Target target;

@@ -1,6 +1,4 @@
 // Labels, boxes and buttons in the window's client area.
-#include <emscripten/emscripten.h>
-
 #include "internal.h"
 
 namespace web_backend {
@@ -25,11 +23,9 @@ int ElementOf(const TControl* control) {
 
 namespace {
 
-enum Kind { LabelKind = 0, EditKind = 1, ButtonKind = 2 };
-
 class EditPeer : public ElementPeer {
 public:
-    EditPeer(TEdit& edit, WebFormPeer& form) : ElementPeer(form, EditKind, &edit, true) {}
+    EditPeer(TEdit& edit, WebFormPeer& form) : ElementPeer(form, SorvantaKindEdit, &edit, true) {}
     // What the box holds now, the user's typing included; lone surrogates and all.
     UnicodeString GetText() const override {
         return PageText([this] { return sorvanta_edit_text_length(element_); },
@@ -42,19 +38,19 @@ public:
 }  // namespace web_backend
 
 // A click of the user's, from the page.
-extern "C" EMSCRIPTEN_KEEPALIVE void sorvanta_button_clicked(void* button) { static_cast<TButton*>(button)->Click(); }
+extern "C" void sorvanta_button_clicked(void* button) { static_cast<TButton*>(button)->Click(); }
 
 namespace vcl_backend {
 
 std::unique_ptr<ControlPeer> CreateLabelPeer(TLabel& label, FormPeer& form) {
-    return std::make_unique<web_backend::ElementPeer>(web_backend::AsWebPeer(form), web_backend::LabelKind, &label,
+    return std::make_unique<web_backend::ElementPeer>(web_backend::AsWebPeer(form), SorvantaKindLabel, &label,
                                                       !label.AutoSize);
 }
 std::unique_ptr<ControlPeer> CreateEditPeer(TEdit& edit, FormPeer& form) {
     return std::make_unique<web_backend::EditPeer>(edit, web_backend::AsWebPeer(form));
 }
 std::unique_ptr<ControlPeer> CreateButtonPeer(TButton& button, FormPeer& form) {
-    return std::make_unique<web_backend::ElementPeer>(web_backend::AsWebPeer(form), web_backend::ButtonKind, &button,
+    return std::make_unique<web_backend::ElementPeer>(web_backend::AsWebPeer(form), SorvantaKindButton, &button,
                                                       true);
 }
 

@@ -7,8 +7,8 @@ namespace vcl_backend {
 MessageAnswer ShowMessageBox(TForm*, const UnicodeString& text, const UnicodeString& caption, MessageFlags flags) {
     const int answer = sorvanta_message_box(text.c_str(), caption.c_str(), flags.buttons == MessageButtons::YesNo,
                                             flags.icon == MessageIcon::Error);
-    if (answer == static_cast<int>(MessageAnswer::Yes)) return MessageAnswer::Yes;
-    if (answer == static_cast<int>(MessageAnswer::No)) return MessageAnswer::No;
+    if (answer == SorvantaAnswerYes) return MessageAnswer::Yes;
+    if (answer == SorvantaAnswerNo) return MessageAnswer::No;
     return MessageAnswer::Ok;
 }
 

@@ -1,12 +1,22 @@
 // The form's window in the page: its caption, client size, tab order, and the
 // files dropped on the page.
-#include <emscripten/emscripten.h>
-
 #include "internal.h"
 
 namespace web_backend {
 
-WebFormPeer::WebFormPeer(TForm& form) : form_(form), element_(sorvanta_window_create(&form)) {}
+namespace {
+
+int MadeWindow(TForm& form) {
+    const int element = sorvanta_window_create(&form);
+    if (element == 0)
+        throw Exception(u"the page could not make the program's window: " +
+                        PageText(sorvanta_failure_length, sorvanta_failure_copy));
+    return element;
+}
+
+}  // namespace
+
+WebFormPeer::WebFormPeer(TForm& form) : form_(form), element_(MadeWindow(form)) {}
 
 WebFormPeer::~WebFormPeer() { sorvanta_control_destroy(element_); }
 
@@ -45,10 +55,10 @@ WebFormPeer& AsWebPeer(FormPeer& form) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void sorvanta_window_shown(void* form) { static_cast<TForm*>(form)->Shown(); }
+void sorvanta_window_shown(void* form) { static_cast<TForm*>(form)->Shown(); }
 
 // The page holds the dropped files; the form gets their names.
-EMSCRIPTEN_KEEPALIVE void sorvanta_window_dropped(void* form, int count) {
+void sorvanta_window_dropped(void* form, int count) {
     std::vector<UnicodeString> names;
     for (int i = 0; i < count; ++i)
         names.push_back(web_backend::PageText([i] { return sorvanta_handed_name_length(i); },

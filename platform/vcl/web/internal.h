@@ -2,6 +2,7 @@
 // What the web backend's files share; nothing outside platform/vcl/web sees it.
 #include <string>
 
+#include "exports.h"
 #include "imports.h"
 #include "platform/vcl/backend.h"
 #include "platform/vcl/forms.h"

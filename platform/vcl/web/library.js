@@ -1,21 +1,55 @@
 // The web backend's side in the page: the form's window and its controls as
 // elements, message boxes as modal <dialog>s, the browser's file picker. Each
-// function's C prototype is in imports.h; the page around it is
-// resources/web/page.html.
+// function's C prototype is in imports.h, and what the page calls back is in
+// exports.h; the page around it is resources/web/page.html, and what the page,
+// this script and the tests agree on is listed in resources/web/make_web.py.
+// Every element of the program's is made here.
+//
+// It builds on the runtime layer's script (platform/rtl/web/library.js), and
+// meets it in two places: $SorvantaFiles, which holds the files the user handed
+// the page (picked or dropped), given to it with SorvantaFiles.hold; and
+// $SorvantaWait, which every wait of the program goes through.
 mergeInto(LibraryManager.library, {
-  $SorvantaUI__deps: ['$SorvantaFiles'],
+  $SorvantaUI__deps: ['$SorvantaFiles', '$SorvantaWait'],
   $SorvantaUI: {
     // (Plain objects: the build writes this object out as source, and a Map would not survive it.)
     elements: {},
     nextId: 1,
-    // While a dialog, the file picker, a read or a save is pending, the window
-    // takes no click, key or drop: one operation at a time.
-    pending: 0,
+    // After the program has stopped, the window takes nothing more.
+    stopped: false,
+    // Where the focus was when the program began to wait.
+    focusBefore: null,
+    // The button whose click is being given to the program, a file that answers the
+    // next pick at once, and the listener that takes a file chosen too late (pickFile).
+    clicking: null,
+    answered: null,
+    lateChange: null,
+    // Why the page could not make the window (sorvanta_failure_copy).
+    failure: '',
     title: '',
     // One window: the page's main form.
     window: null,
     tabList: [],
 
+    // The page's own elements, made at first use: where the window goes, and the
+    // file picker (#sv-picker, which the tests may look for).
+    desktop: null,
+    picker: null,
+    placeFor: function(kind) {
+      if (!SorvantaUI[kind]) {
+        const element = document.createElement(kind === 'picker' ? 'input' : 'div');
+        if (kind === 'picker') {
+          element.type = 'file';
+          element.id = 'sv-picker';
+          element.hidden = true;
+        } else {
+          element.className = 'sv-desktop';
+        }
+        document.body.appendChild(element);
+        SorvantaUI[kind] = element;
+      }
+      return SorvantaUI[kind];
+    },
     add: function(element) {
       const id = SorvantaUI.nextId++;
       SorvantaUI.elements[id] = element;
@@ -24,40 +58,71 @@ mergeInto(LibraryManager.library, {
     get: function(id) {
       return SorvantaUI.elements[id];
     },
-    // Runs `start` (which gives a promise) with the window closed to the user.
-    // The focus goes back where it was (an inert window loses it meanwhile).
-    whilePending: function(start) {
-      const before = document.activeElement;
-      SorvantaUI.setPending(+1);
-      return start().finally(function() {
-        SorvantaUI.setPending(-1);
-        if (before && before.isConnected && typeof before.focus === 'function') before.focus();
-      });
+    // While the program waits (for a message box, the file picker, a read or a
+    // save), the window takes no click, key or drop and says it is busy (inert,
+    // which also takes it out of what a screen reader is offered, and aria-busy):
+    // one operation at a time. The focus goes back where it was once the program
+    // is free again (an inert window loses it meanwhile).
+    showBusy: function(busy) {
+      if (busy) SorvantaUI.focusBefore = document.activeElement;
+      SorvantaUI.showWindowState();
+      if (busy) return;
+      const before = SorvantaUI.focusBefore;
+      SorvantaUI.focusBefore = null;
+      if (before && before.isConnected && typeof before.focus === 'function') before.focus();
     },
-    setPending: function(change) {
-      SorvantaUI.pending += change;
-      if (SorvantaUI.window) SorvantaUI.window.inert = SorvantaUI.pending > 0;
+    showWindowState: function() {
+      const win = SorvantaUI.window;
+      if (!win) return;
+      win.inert = SorvantaUI.closed();
+      if (SorvantaWait.busy()) win.setAttribute('aria-busy', 'true');
+      else win.removeAttribute('aria-busy');
     },
-    // Calls into the program for an event of the user's, unless one is pending
-    // or the program waits for the browser (a read, a save): it runs one event at a time.
+    closed: function() {
+      return SorvantaWait.busy() || SorvantaUI.stopped;
+    },
+    // Calls into the program for an event of the user's, unless it is waiting
+    // or has stopped: it runs one event at a time.
     event: function(fn) {
-      if (SorvantaUI.pending > 0 || Asyncify.currData) return;
+      if (SorvantaUI.closed()) return;
       fn();
     },
 
-    // The window grows no larger than designed and shrinks to fit a narrow
-    // screen, whole; the browser's zoom still works on top of it.
+    // The window at its designed size where it fits the page's width (with the
+    // desktop's padding of 8 px a side, page.html); on a narrower screen (a phone,
+    // a window zoomed in) the same controls laid out for touch, one below another
+    // in the document's order, which is the form's tab order with each label before
+    // its box, then the text and the picture: html.sv-touch, page.html's style.
     fit: function() {
       const win = SorvantaUI.window;
       if (!win || win.hidden) return;
+      const root = document.documentElement;
       const frame = win.parentElement;
-      win.style.transform = '';
+      root.classList.remove('sv-touch');
       const width = win.offsetWidth, height = win.offsetHeight;
-      const room = document.documentElement.clientWidth - 16;
-      const scale = Math.min(1, room / width);
-      win.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
-      frame.style.width = Math.floor(width * scale) + 'px';
-      frame.style.height = Math.floor(height * scale) + 'px';
+      const touch = width > root.clientWidth - 16;
+      if (touch) SorvantaUI.markLines(win.sorvantaClient);
+      root.classList.toggle('sv-touch', touch);
+      frame.style.width = touch ? '' : width + 'px';
+      frame.style.height = touch ? '' : height + 'px';
+    },
+    // Laid out for touch, the form's lines of text flow as paragraphs: a line one
+    // step below the one before and further in carries on its sentence; a larger
+    // step down than between the lines of a paragraph starts a new paragraph;
+    // any other line starts a line of its own (sv-line, sv-paragraph: page.html).
+    markLines: function(client) {
+      const lines = Array.from(client.children).filter(function(e) {
+        return e.tagName === 'LABEL' && !e.htmlFor && !e.hidden;
+      });
+      const steps = lines.slice(1).map(function(e, i) { return e.sorvantaTop - lines[i].sorvantaTop; });
+      const step = Math.min.apply(null, steps.filter(function(s) { return s > 0; }).concat([Infinity]));
+      lines.forEach(function(e, i) {
+        const down = i > 0 ? steps[i - 1] : 0;
+        const on = i > 0 && down === step && e.sorvantaLeft > lines[i - 1].sorvantaLeft;
+        const apart = i > 0 && down > 1.25 * step;
+        e.classList.toggle('sv-paragraph', apart);
+        e.classList.toggle('sv-line', !on && !apart);
+      });
     },
 
     // Tab and Shift+Tab go round the window's controls in the form's tab order.
@@ -97,7 +162,8 @@ mergeInto(LibraryManager.library, {
       dialog.setAttribute('aria-describedby', words.id);
       const buttons = document.createElement('div');
       buttons.className = 'sv-message-buttons';
-      const choices = yesNo ? [['Yes', 6], ['No', 7]] : [['OK', 1]];
+      const choices = yesNo ? [['Yes', {{{ SorvantaAnswerYes }}}], ['No', {{{ SorvantaAnswerNo }}}]]
+                            : [['OK', {{{ SorvantaAnswerOk }}}]];
       dialog.append(heading, body, buttons);
       return new Promise(function(resolve) {
         let answer = choices[choices.length - 1][1];
@@ -124,22 +190,107 @@ mergeInto(LibraryManager.library, {
 
     // The browser's file picker, with no filter (iOS greys out files otherwise).
     // Resolves with the picked file, or null when it was cancelled.
+    //
+    // A browser that fires no `cancel` on a file input (Safari before 16.4, older
+    // Firefox) never says that the picker was dismissed. The pick then ends as
+    // cancelled at the user's next click or key on the page, or when the page
+    // gets the focus back and the browser, once it has had the chance, has sent
+    // no `change` (it may give the focus back before it sends one). A file that
+    // comes after that is taken all the same: the button that asked for the pick
+    // is clicked again, and its pick answered with that file.
     pickFile: function() {
-      const input = document.getElementById('sv-picker');
+      const input = SorvantaUI.placeFor('picker');
+      const asker = SorvantaUI.clicking;
+      if (SorvantaUI.lateChange) input.removeEventListener('change', SorvantaUI.lateChange);
+      SorvantaUI.lateChange = null;
       return new Promise(function(resolve) {
-        const done = function(file) {
-          input.removeEventListener('change', changed);
+        let ended = false;
+        const end = function(file) {
+          if (ended) return;
+          ended = true;
           input.removeEventListener('cancel', cancelled);
+          window.removeEventListener('focus', focused);
+          document.removeEventListener('click', interrupted, true);
+          document.removeEventListener('keydown', interrupted, true);
           resolve(file);
         };
-        const changed = function() { done(input.files && input.files.length ? input.files[0] : null); };
-        const cancelled = function() { done(null); };
+        const changed = function() {
+          const file = input.files && input.files.length ? input.files[0] : null;
+          if (!ended) {
+            input.removeEventListener('change', changed);
+            end(file);
+          } else if (file && asker) {
+            input.removeEventListener('change', changed);
+            SorvantaUI.lateChange = null;
+            SorvantaUI.event(function() {
+              SorvantaUI.answered = file;
+              SorvantaUI.click(asker);
+              SorvantaUI.answered = null;
+            });
+          }
+        };
+        const cancelled = function() { end(null); };
+        const interrupted = function() { end(null); };
+        // What the browser does after it gives the focus back (a `change`, a
+        // `cancel`) comes before its next frame is drawn, or with it.
+        const focused = function() {
+          requestAnimationFrame(function() { setTimeout(function() { end(null); }, 0); });
+        };
         input.addEventListener('change', changed);
         input.addEventListener('cancel', cancelled);
+        SorvantaUI.lateChange = changed;
         // Cleared, so that picking the same file again is a change too.
         input.value = '';
         input.click();
+        // Only now: the click that opened the picker is no sign that it closed.
+        window.addEventListener('focus', focused);
+        document.addEventListener('click', interrupted, true);
+        document.addEventListener('keydown', interrupted, true);
       });
+    },
+    // The form's window: a title bar and a client area, in a frame on the page's desktop.
+    makeWindow: function(form) {
+      const win = document.createElement('section');
+      win.className = 'sv-window';
+      win.setAttribute('role', 'region');
+      win.hidden = true;
+      const id = SorvantaUI.add(win);
+      const title = document.createElement('div');
+      title.className = 'sv-title';
+      title.id = 'sv-title-' + id;
+      win.setAttribute('aria-labelledby', title.id);
+      const client = document.createElement('div');
+      client.className = 'sv-client';
+      win.append(title, client);
+      win.sorvantaClient = client;
+      win.sorvantaTitle = title;
+      win.sorvantaForm = form;
+      win.addEventListener('keydown', SorvantaUI.onKey);
+      const frame = document.createElement('div');
+      frame.className = 'sv-frame';
+      frame.appendChild(win);
+      SorvantaUI.placeFor('desktop').appendChild(frame);
+      SorvantaUI.window = win;
+      SorvantaWait.watch(SorvantaUI.showBusy);
+      // The page's start-up script reports what fails outside the program here,
+      // once the window is up; after a stop (fatal) the window takes nothing more.
+      Module['sorvantaShowError'] = function(text, fatal) {
+        if (fatal) {
+          SorvantaUI.stopped = true;
+          SorvantaUI.showWindowState();
+        }
+        SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
+      };
+      return id;
+    },
+    // A click of the user's on a button, for the program; a pick it makes knows which button asked.
+    click: function(control) {
+      SorvantaUI.clicking = control;
+      try {
+        Module['_sorvanta_button_clicked'](control);
+      } finally {
+        SorvantaUI.clicking = null;
+      }
     },
   },
 
@@ -153,34 +304,24 @@ mergeInto(LibraryManager.library, {
   // int sorvanta_window_create(void* form);
   sorvanta_window_create__deps: ['$SorvantaUI'],
   sorvanta_window_create: function(form) {
-    const win = document.createElement('section');
-    win.className = 'sv-window';
-    win.setAttribute('role', 'region');
-    win.hidden = true;
-    const id = SorvantaUI.add(win);
-    const title = document.createElement('div');
-    title.className = 'sv-title';
-    title.id = 'sv-title-' + id;
-    win.setAttribute('aria-labelledby', title.id);
-    const client = document.createElement('div');
-    client.className = 'sv-client';
-    win.append(title, client);
-    win.sorvantaClient = client;
-    win.sorvantaTitle = title;
-    win.sorvantaForm = form;
-    win.addEventListener('keydown', SorvantaUI.onKey);
-    const frame = document.createElement('div');
-    frame.className = 'sv-frame';
-    frame.appendChild(win);
-    document.getElementById('sv-desktop').appendChild(frame);
-    SorvantaUI.window = win;
-    // The page's start-up script reports what fails outside the program here,
-    // once the window is up; after a stop (fatal) the window takes nothing more.
-    Module['sorvantaShowError'] = function(text, fatal) {
-      if (fatal) SorvantaUI.setPending(+1);
-      SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
-    };
-    return id;
+    try {
+      return SorvantaUI.makeWindow(form);
+    } catch (e) {
+      SorvantaUI.failure = e && e.name && e.message ? e.name + ': ' + e.message : String(e);
+      return 0;
+    }
+  },
+
+  // int sorvanta_failure_length(void);
+  sorvanta_failure_length__deps: ['$SorvantaUI'],
+  sorvanta_failure_length: function() {
+    return SorvantaUI.failure.length;
+  },
+
+  // void sorvanta_failure_copy(char16_t* buffer, int length);
+  sorvanta_failure_copy__deps: ['$SorvantaUI'],
+  sorvanta_failure_copy: function(buffer, length) {
+    stringToUTF16(SorvantaUI.failure, buffer, (length + 1) * 2);
   },
 
   // void sorvanta_window_show(int window, int visible);
@@ -189,8 +330,8 @@ mergeInto(LibraryManager.library, {
     const win = SorvantaUI.get(id);
     win.hidden = !visible;
     if (!visible) return;
-    const status = document.getElementById('sv-status');
-    if (status) status.hidden = true;
+    // The page's start-up message goes (page.html): the window stands for the program now.
+    document.documentElement.dataset.sorvanta = 'shown';
     SorvantaUI.fit();
     if (!SorvantaUI.fitting) {
       SorvantaUI.fitting = true;
@@ -210,9 +351,10 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_window_client(int window, int width, int height);
   sorvanta_window_client__deps: ['$SorvantaUI'],
   sorvanta_window_client: function(id, width, height) {
-    const client = SorvantaUI.get(id).sorvantaClient;
-    client.style.width = width + 'px';
-    client.style.height = height + 'px';
+    const style = SorvantaUI.get(id).sorvantaClient.style;
+    // (Custom properties are inherited: the controls' own have other names.)
+    style.setProperty('--sv-client-width', width + 'px');
+    style.setProperty('--sv-client-height', height + 'px');
     SorvantaUI.fit();
   },
 
@@ -221,12 +363,12 @@ mergeInto(LibraryManager.library, {
   sorvanta_window_tab_order: function(id, controls, count) {
     const client = SorvantaUI.get(id).sorvantaClient;
     SorvantaUI.tabList = [];
-    for (let i = 0; i < count; ++i) {
-      const element = SorvantaUI.get(HEAP32[(controls >> 2) + i]);
-      SorvantaUI.tabList.push(element);
-      // The document's order is the order a screen reader and Tab go by.
-      client.appendChild(element);
-    }
+    for (let i = 0; i < count; ++i) SorvantaUI.tabList.push(SorvantaUI.get(HEAP32[(controls >> 2) + i]));
+    // The document's order is the order a screen reader and Tab go by, and the
+    // order of the layout for touch: the controls first, in tab order, then the
+    // text, then the pictures.
+    for (let i = count - 1; i >= 0; --i) client.insertBefore(SorvantaUI.tabList[i], client.firstChild);
+    Array.from(client.getElementsByTagName('img')).forEach(function(e) { client.appendChild(e); });
   },
 
   // void sorvanta_window_accept_files(int window, int accept);
@@ -239,7 +381,7 @@ mergeInto(LibraryManager.library, {
         over: function(event) {
           if (!win.sorvantaAccept) return;
           event.preventDefault();
-          event.dataTransfer.dropEffect = SorvantaUI.pending > 0 || Asyncify.currData ? 'none' : 'copy';
+          event.dataTransfer.dropEffect = SorvantaUI.closed() ? 'none' : 'copy';
         },
         drop: function(event) {
           if (!win.sorvantaAccept) return;
@@ -248,7 +390,6 @@ mergeInto(LibraryManager.library, {
           if (files.length === 0) return;
           SorvantaUI.event(function() {
             SorvantaFiles.hold(files);
-            SorvantaUI.handed = files.map(function(f) { return f.name; });
             Module['_sorvanta_window_dropped'](win.sorvantaForm, files.length);
           });
         },
@@ -260,38 +401,42 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_handed_name_length(int index);
-  sorvanta_handed_name_length__deps: ['$SorvantaUI'],
+  sorvanta_handed_name_length__deps: ['$SorvantaFiles'],
   sorvanta_handed_name_length: function(index) {
-    return SorvantaUI.handed[index].length;
+    return SorvantaFiles.held[index].name.length;
   },
 
   // void sorvanta_handed_name_copy(int index, char16_t* buffer, int length);
-  sorvanta_handed_name_copy__deps: ['$SorvantaUI'],
+  sorvanta_handed_name_copy__deps: ['$SorvantaFiles'],
   sorvanta_handed_name_copy: function(index, buffer, length) {
-    stringToUTF16(SorvantaUI.handed[index], buffer, (length + 1) * 2);
+    stringToUTF16(SorvantaFiles.held[index].name, buffer, (length + 1) * 2);
   },
 
   // int sorvanta_control_create(int window, int kind, void* control);
-  // kind: 0 label, 1 edit box, 2 button, 3 picture.
   sorvanta_control_create__deps: ['$SorvantaUI'],
   sorvanta_control_create: function(windowId, kind, control) {
-    const tag = ['label', 'input', 'button', 'img'][kind];
-    const element = document.createElement(tag);
+    // Each kind's element, and its class (page.html's style).
+    const made = {};
+    made[{{{ SorvantaKindLabel }}}] = ['label', 'label'];
+    made[{{{ SorvantaKindEdit }}}] = ['input', 'edit'];
+    made[{{{ SorvantaKindButton }}}] = ['button', 'button'];
+    made[{{{ SorvantaKindPicture }}}] = ['img', 'picture'];
+    const element = document.createElement(made[kind][0]);
     const id = SorvantaUI.add(element);
     element.id = 'sv-control-' + id;
-    element.className = 'sv-control sv-' + ['label', 'edit', 'button', 'picture'][kind];
-    if (kind === 1) {
+    element.className = 'sv-control sv-' + made[kind][1];
+    if (kind === {{{ SorvantaKindEdit }}}) {
       element.type = 'text';
       element.spellcheck = false;
       element.autocomplete = 'off';
       element.setAttribute('autocapitalize', 'off');
       element.setAttribute('autocorrect', 'off');
-    } else if (kind === 2) {
+    } else if (kind === {{{ SorvantaKindButton }}}) {
       element.type = 'button';
       element.addEventListener('click', function() {
-        SorvantaUI.event(function() { Module['_sorvanta_button_clicked'](control); });
+        SorvantaUI.event(function() { SorvantaUI.click(control); });
       });
-    } else if (kind === 3) {
+    } else if (kind === {{{ SorvantaKindPicture }}}) {
       element.alt = '';
       element.draggable = false;
     }
@@ -324,11 +469,17 @@ mergeInto(LibraryManager.library, {
   // width or height < 0: the element's natural size.
   sorvanta_control_bounds__deps: ['$SorvantaUI'],
   sorvanta_control_bounds: function(id, left, top, width, height) {
-    const style = SorvantaUI.get(id).style;
-    style.left = left + 'px';
-    style.top = top + 'px';
-    style.width = width < 0 ? '' : width + 'px';
-    style.height = height < 0 ? '' : height + 'px';
+    // As custom properties: the layout for touch sets the places aside (page.html).
+    const element = SorvantaUI.get(id);
+    const style = element.style;
+    style.setProperty('--sv-left', left + 'px');
+    style.setProperty('--sv-top', top + 'px');
+    if (width < 0) style.removeProperty('--sv-width');
+    else style.setProperty('--sv-width', width + 'px');
+    if (height < 0) style.removeProperty('--sv-height');
+    else style.setProperty('--sv-height', height + 'px');
+    element.sorvantaLeft = left;
+    element.sorvantaTop = top;
   },
 
   // void sorvanta_control_text(int control, const char16_t* text);
@@ -369,7 +520,10 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_label_for(int label, int box);
   sorvanta_label_for__deps: ['$SorvantaUI'],
   sorvanta_label_for: function(label, box) {
-    SorvantaUI.get(label).htmlFor = SorvantaUI.get(box).id;
+    const element = SorvantaUI.get(label), named = SorvantaUI.get(box);
+    element.htmlFor = named.id;
+    // Read, and laid out for touch, just before its box.
+    named.parentElement.insertBefore(element, named);
   },
 
   // void sorvanta_picture(int image, const void* gif, size_t size);
@@ -384,26 +538,29 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_message_box(const char16_t* text, const char16_t* caption, int yesNo, int error);  waits
-  // Gives the answer as the system's message box numbers it: 1 OK, 6 Yes, 7 No.
-  sorvanta_message_box__deps: ['$SorvantaUI'],
+  sorvanta_message_box__deps: ['$SorvantaUI', '$SorvantaWait'],
   sorvanta_message_box: function(text, caption, yesNo, error) {
     const words = UTF16ToString(text), title = UTF16ToString(caption);
-    return Asyncify.handleAsync(function() {
-      return SorvantaUI.whilePending(function() {
-        return SorvantaUI.messageBox(words, title, yesNo, error);
-      });
+    // An error before the window is up: the program could not start, and the
+    // page's status line, which still said it was starting, says why (page.html).
+    if (error && !document.documentElement.dataset.sorvanta && typeof window.sorvantaFailed === 'function')
+      window.sorvantaFailed(words);
+    return SorvantaWait.run(function() {
+      return SorvantaUI.messageBox(words, title, yesNo, error);
     });
   },
 
   // int sorvanta_pick_file(void);  waits
   // The picked file's name length (the page then holds that file), or -1 when cancelled.
-  sorvanta_pick_file__deps: ['$SorvantaUI', '$SorvantaFiles'],
+  sorvanta_pick_file__deps: ['$SorvantaUI', '$SorvantaFiles', '$SorvantaWait'],
   sorvanta_pick_file: function() {
-    return Asyncify.handleAsync(function() {
-      return SorvantaUI.whilePending(SorvantaUI.pickFile).then(function(file) {
+    return SorvantaWait.run(function() {
+      // A file chosen after its pick had ended (see pickFile) answers at once.
+      const picked = SorvantaUI.answered ? Promise.resolve(SorvantaUI.answered) : SorvantaUI.pickFile();
+      SorvantaUI.answered = null;
+      return picked.then(function(file) {
         if (!file) return -1;
         SorvantaFiles.hold([file]);
-        SorvantaUI.handed = [file.name];
         return file.name.length;
       });
     });

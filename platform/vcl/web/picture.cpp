@@ -6,14 +6,12 @@ namespace web_backend {
 
 namespace {
 
-constexpr int PictureKind = 3;
-
 // What a screen reader says for the window's picture.
 constexpr const char16_t* PictureText = u"A cartridge with an arrow climbing out of it";
 
 class ImagePeer : public ElementPeer {
 public:
-    ImagePeer(TImage& image, WebFormPeer& form) : ElementPeer(form, PictureKind, &image, !image.AutoSize) {
+    ImagePeer(TImage& image, WebFormPeer& form) : ElementPeer(form, SorvantaKindPicture, &image, !image.AutoSize) {
         if (!image.Picture.Data.empty())
             sorvanta_picture(element_, image.Picture.Data.data(), image.Picture.Data.size());
         sorvanta_control_text(element_, PictureText);

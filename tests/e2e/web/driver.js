@@ -24,6 +24,10 @@ const KEYS = { tab: 'Tab', 'shift+tab': 'Shift+Tab', enter: 'Enter', space: 'Spa
 let engine = null;   // the browser of this run, reused by its scenarios
 let run = null;      // the scenario now running: its page and options
 
+// How long a click, a key or a shown alert may take to come (visible, still, not covered):
+// long, for a machine that is busy with other work.
+const ACT_LIMIT = 30000;
+
 // Installed before any script of the page runs (or, where the engine cannot, once the page has
 // loaded and before anything is done to it). In "download" runs the save dialog is taken away,
 // as in Firefox and Safari. In "picker" runs a stand-in plays the system's save dialog: like the
@@ -87,6 +91,7 @@ function prepareSaving(mode) {
         };
         return {
           async write(chunk) {
+            await window.__sorvantaHolds.pass('saves');
             if (closed) throw new TypeError('the stream is closed');
             if (record.mode === 'fail') throw new DOMException('There is not enough space on the disk.', 'QuotaExceededError');
             if (chunk && typeof chunk === 'object' && 'type' in chunk && !(chunk instanceof Blob) && !ArrayBuffer.isView(chunk)) {
@@ -143,6 +148,42 @@ function watchReads() {
 
 function removeWebAssembly() { delete window.WebAssembly; }
 
+// Installed before any script of the page runs: where the driver can hold the page back, to see
+// it while it waits for the browser. `pass(what)` is immediate unless the driver holds `what`
+// ("reads": a file's bytes; "saves": a write through the save dialog), and then ends when the
+// driver lets go.
+function prepareHolds() {
+  const holds = {
+    pass(what) {
+      const hold = holds[what];
+      if (!hold) return Promise.resolve();
+      hold.waiting += 1;
+      return hold.released;
+    },
+  };
+  Object.defineProperty(window, '__sorvantaHolds', { value: holds });
+  const read = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function (...args) { return holds.pass('reads').then(() => read.apply(this, args)); };
+}
+
+// The page again, unable to make the program's window: a browser that refuses the element the
+// window is made of, so that the program fails at its start.
+function refuseWindow() {
+  const make = Document.prototype.createElement;
+  Document.prototype.createElement = function (tag, ...rest) {
+    if (String(tag).toLowerCase() === 'section') throw new DOMException('no window can be made here', 'NotSupportedError');
+    return make.call(this, tag, ...rest);
+  };
+}
+
+// As in a browser that fires no `cancel` on a file input (Safari before 16.4, older Firefox):
+// a `cancel` on a file input reaches none of the page's listeners.
+function swallowFileCancel() {
+  window.addEventListener('cancel', (event) => {
+    if (event.target instanceof HTMLInputElement && event.target.type === 'file') event.stopImmediatePropagation();
+  }, true);
+}
+
 async function launch({ engine: name, executable, caption, scratch, phone }) {
   CAPTION = caption;
   const adapter = require(`./engines/${name}`);
@@ -161,26 +202,33 @@ async function start(options) {
 // A new page (in a context of its own where the engine has them) for the scenario, every
 // request, download and error of it watched.
 async function openPage(options, init = []) {
-  const page = await engine.open({ ...options, init: [...init, [prepareSaving, options.save], [watchReads, null]] });
-  run = { page, options, save: options.save, broken: false, earlier: null };
+  const page = await engine.open({ ...options,
+    init: [...init, [prepareSaving, options.save], [watchReads, null], [prepareHolds, null]] });
+  run = { page, options, save: options.save, broken: false, earlier: null, left: false };
 }
 
 // The page again, in a browser that cannot run it ("no-wasm": WebAssembly is missing;
-// "no-script": the server has no program script, at a URL of its own): what the page then
-// shows as an alert, and whether a window came up. The failures that it reports in its
+// "no-script": the server has no program script, at a URL of its own; "no-window": the page
+// cannot make the program's window, so that the program fails at its start): what the page
+// then shows as an alert, and whether a window came up. The failures that it reports in its
 // console and as page errors are expected here.
 async function startBroken({ how, url }) {
   const { options } = run;
   const earlier = await stop();   // what the first page did wrong still fails the scenario
   if (how === 'no-wasm') await openPage(options, [[removeWebAssembly, null]]);
   else if (how === 'no-script') await openPage({ ...options, url });
+  else if (how === 'no-window') await openPage(options, [[refuseWindow, null]]);
   else fail(`no way ${how} to break the page`);
   run.broken = true;
   run.earlier = earlier;
   const page = run.page;
   await page.goto(how === 'no-script' ? url : options.url);
-  const alert = await until(async () => (await page.find('alert', null)).length > 0 || undefined, 30000,
-    'an alert on the page').then(() => page.call(() => document.querySelector('[role=alert]').innerText), () => null);
+  // The alert from the DOM: a message box that the program shows over it is modal, and an engine's
+  // tree then holds nothing outside the box (the alert was announced as it came).
+  const alert = await until(() => page.call(() => {
+    const shown = document.querySelector('[role=alert]');
+    return shown && shown.getClientRects().length > 0 ? shown.innerText : null;
+  }), ACT_LIMIT, 'an alert on the page').catch(() => null);
   const window_ = (await regionButtons('Chang')).length > 0;
   page.errors.length = 0;
   return { alert, window: window_ };
@@ -324,6 +372,8 @@ async function windowInfo() {
     width: window.innerWidth,
     height: window.innerHeight,
     scrollWidth: document.scrollingElement.scrollWidth,
+    // The width that the page lays out in: the screen's, less a scroll bar where one takes room.
+    clientWidth: document.documentElement.clientWidth,
     viewport: (document.querySelector('meta[name=viewport]') || {}).content || null,
     title: document.title,
   }));
@@ -349,6 +399,41 @@ async function layout() {
   }, win);
   const controls = found.map(({ kind, text, rect }) => ({ kind, text, rect: [rect[0] - client.x, rect[1] - client.y, rect[2], rect[3]] }));
   return { controls, client: [client.width, client.height] };
+}
+
+// The window as a person sees it: every control shown, in the document's order, with its box
+// on the page (scrolled in), the size of its text and, for a box, its label's text; the window's
+// box; and the page's width, how wide its content is, and the zoom it allows.
+async function looks() {
+  const page = await run.page.call(() => ({
+    width: window.innerWidth,
+    height: window.innerHeight,
+    scrollWidth: document.scrollingElement.scrollWidth,
+    // The width that the page lays out in: the screen's, less a scroll bar where one takes room.
+    clientWidth: document.documentElement.clientWidth,
+    viewport: (document.querySelector('meta[name=viewport]') || {}).content || null,
+  }));
+  const seen = await run.page.call((win) => {
+    // What of an element shows: the box around its lines that hold something (an engine may count
+    // the empty end of the line before, where a line break starts a run of text).
+    const place = (el) => {
+      const lines = [...el.getClientRects()].filter((r) => r.width > 0);
+      if (lines.length === 0) return [0, 0, 0, 0];
+      const left = Math.min(...lines.map((r) => r.left)), top = Math.min(...lines.map((r) => r.top));
+      const right = Math.max(...lines.map((r) => r.right)), bottom = Math.max(...lines.map((r) => r.bottom));
+      return [left + window.scrollX, top + window.scrollY, right - left, bottom - top];
+    };
+    const kinds = { LABEL: 'label', INPUT: 'box', BUTTON: 'button', IMG: 'picture' };
+    const controls = Array.from(win.querySelectorAll('label, input:not([type=file]), button, img')).map((el) => {
+      const kind = kinds[el.tagName];
+      const text = kind === 'box' ? (el.labels && el.labels.length ? el.labels[0].textContent : '')
+        : kind === 'button' ? el.textContent.trim() : kind === 'label' ? el.textContent : '';
+      const rect = place(el);
+      return { kind, text, rect, font: parseFloat(getComputedStyle(el).fontSize), shown: rect[2] > 0 && rect[3] > 0 };
+    });
+    return { window: place(win), controls: controls.filter((c) => c.shown) };
+  }, await region());
+  return { page, ...seen };
 }
 
 async function focused() {
@@ -423,9 +508,13 @@ async function openDialog() {
 async function press({ label }) {
   const shown = await openDialog();
   await run.page.click(await one('button', label, shown, 'the dialog'));
-  // A dialog that is gone from the page is closed too (an engine may no longer know the element).
+  await dialogClosed(shown, `pressing ${label}`);
+}
+
+// A dialog that is gone from the page is closed too (an engine may no longer know the element).
+async function dialogClosed(shown, after) {
   const open = () => run.page.call((el) => el.isConnected && el.getBoundingClientRect().width > 0, shown).catch(() => false);
-  await until(async () => !(await open()) || undefined, 20000, `the dialog closing after pressing ${label}`);
+  await until(async () => !(await open()) || undefined, ACT_LIMIT, `the dialog closing after ${after}`);
 }
 
 async function chooseFile({ file }) {
@@ -491,6 +580,96 @@ async function focusInDialog({ presses }) {
   return where;
 }
 
+// How the window is now: whether it takes input, whether it says it is busy, and how many
+// windows the engine's accessibility offers a screen reader (none while it is inert: an inert
+// window is out of the tree). The tree follows the DOM a moment later: what the DOM says is
+// waited for there, up to TREE_LIMIT (and reported as found then).
+async function windowState() {
+  const state = await run.page.call((el) => ({ inert: el.inert || el.closest('[inert]') !== null,
+    busy: el.getAttribute('aria-busy') }), await region());
+  const offered = async () => (run.page.offered ? run.page.offered('region', CAPTION)
+    : (await run.page.find('region', CAPTION)).length);
+  const wanted = state.inert ? 0 : 1;
+  state.offered = await until(async () => { const n = await offered(); return n === wanted ? String(n) : undefined; },
+    TREE_LIMIT, '').then(Number, offered);
+  return state;
+}
+
+// Holds the page's reads of a file or its writes through the save dialog ("reads", "saves")
+// until release lets them go.
+async function hold({ what }) {
+  if (what === 'saves' && run.save !== 'picker') fail('this run saves by download, which the page does not wait for');
+  await run.page.call((what) => {
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
+    window.__sorvantaHolds[what] = { waiting: 0, released, release };
+  }, what);
+}
+
+// Waits until the page is held where hold() holds it, then tells how the window is.
+async function held({ what, timeout }) {
+  await until(() => run.page.call((what) => window.__sorvantaHolds[what].waiting > 0, what), timeout * 1000,
+    `the page coming to the held ${what}`);
+  return windowState();
+}
+
+async function release({ what }) {
+  await run.page.call((what) => {
+    const hold = window.__sorvantaHolds[what];
+    window.__sorvantaHolds[what] = null;
+    hold.release();
+  }, what);
+}
+
+// The page again, in a browser that fires no `cancel` on a file input: from its first script
+// on, a `cancel` on a file input reaches none of its listeners.
+async function withoutCancelEvent() {
+  const { options } = run;
+  const earlier = await stop();   // what the first page did wrong still fails the scenario
+  await openPage(options, [[swallowFileCancel, null]]);
+  run.earlier = earlier;
+  await run.page.goto(options.url);
+  await windowReady();
+}
+
+// The page gets the focus back, as when the person leaves the browser's file picker.
+const focusReturns = () => run.page.call(() => {
+  window.dispatchEvent(new FocusEvent('blur'));
+  window.dispatchEvent(new FocusEvent('focus'));
+});
+
+// The person leaves the file picker and the page gets the focus back, but the browser has not
+// sent the pick yet: the picker is no longer shown (lateChoose answers it later).
+async function focusBack() {
+  if (!(await run.page.pickerOpen())) fail('no file picker is open');
+  await run.page.leavePicker();
+  run.left = true;
+  await focusReturns();
+}
+
+// The focus comes back to the page first, and then the browser sends the file picked.
+async function focusThenChoose({ file }) {
+  if (!(await run.page.pickerOpen())) fail('no file picker is open');
+  await focusReturns();
+  await run.page.choose(file);
+}
+
+// A file picked in the picker that the page had already taken as closed.
+async function lateChoose({ file }) {
+  if (!run.left) fail('no file picker was left open');
+  run.left = false;
+  await run.page.chooseLeft(file);
+}
+
+// A click on the page beside the window, where nothing of the program's is.
+async function clickBeside() {
+  const frame = await run.page.rect(await region());
+  const viewport = await run.page.call(() => ({ width: innerWidth, height: innerHeight }));
+  const below = frame.y + frame.height + 10;
+  const point = below < viewport.height - 2 ? { x: viewport.width / 2, y: below } : { x: 2, y: viewport.height - 2 };
+  await run.page.clickAt(point.x, point.y);
+}
+
 const ops = {
   launch,
   start,
@@ -506,6 +685,39 @@ const ops = {
   cancelFileDialog,
   drop,
   clickThrough,
+  hold,
+  held,
+  release,
+  windowState,
+  withoutCancelEvent,
+  looks,
+  // The screen (the page's viewport) made that size, as a phone turned or a window resized does.
+  async resize({ width, height }) {
+    await run.page.resize(width, height);
+    await ops.frames();
+  },
+  // A tap with a finger on the window's button, or on a button of the message box shown.
+  async tap({ name }) { await run.page.tap(await button(name)); },
+  async tapInDialog({ label }) {
+    const shown = await openDialog();
+    const target = await one('button', label, shown, 'the dialog');
+    const box = await run.page.rect(target);
+    await run.page.tap(target);
+    await dialogClosed(shown, `a tap on ${label}`);
+    return { width: box.width, height: box.height };
+  },
+  // What the page's status line says now, and as what.
+  async statusLine() {
+    return run.page.call(() => {
+      const status = document.getElementById('sv-status');
+      const shown = status && status.getClientRects().length > 0;
+      return { text: shown ? status.textContent : null, role: status && status.getAttribute('role') };
+    });
+  },
+  focusBack,
+  focusThenChoose,
+  lateChoose,
+  clickBeside,
   async throwInPage({ message }) {
     const errors = () => run.page.call(() => window.__sorvantaErrors.length).then((n) => n + run.page.errors.length);
     const before = await errors();

@@ -49,7 +49,9 @@ async function openPage(browser, { url, workdir, width, height, phone, init }) {
   for (const [fn, arg] of init) await context.addInitScript(fn, arg);
   const page = await context.newPage();
   let chooser = null;
+  let left = null;
   let cdp = null;
+  const session = async () => { if (!cdp) cdp = await context.newCDPSession(page); return cdp; };
   const pending = [];
   const it = {
     foreign: [],
@@ -69,18 +71,20 @@ async function openPage(browser, { url, workdir, width, height, phone, init }) {
       return handle ? { handle } : null;
     },
     async rect(ref) { return ref.handle.boundingBox(); },
-    async click(ref) { await ref.handle.click({ timeout: 20000 }); },
+    async click(ref) { await ref.handle.click({ timeout: 30000 }); },
+    async tap(ref) { await ref.handle.tap({ timeout: 30000 }); },
+    async resize(w, h) { await page.setViewportSize({ width: w, height: h }); },
     async clickAt(x, y) { await page.mouse.click(x, y); },
     async key(key) { await page.keyboard.press(KEYS[key] || key); },
     async type(text) { await page.keyboard.type(text); },
     async screenshot(file, ref) {
-      if (ref) await ref.handle.screenshot({ path: file }); else await page.screenshot({ path: file });
+      if (ref) await ref.handle.screenshot({ path: file }); else await page.screenshot({ path: file, fullPage: true });
     },
     // The dialogs that a screen reader would announce now, from the browser's accessibility tree.
     // One session serves the whole scenario: a session attached and detached for every look (many
     // a second) now and then left the page answering nothing more after a drop.
     async dialogs() {
-      if (!cdp) cdp = await context.newCDPSession(page);
+      await session();
       const { result } = await cdp.send('Runtime.evaluate', { expression: 'document', objectGroup: 'looks' });
       try {
         const found = [];
@@ -106,7 +110,24 @@ async function openPage(browser, { url, workdir, width, height, phone, init }) {
         await cdp.send('Runtime.releaseObjectGroup', { objectGroup: 'looks' }).catch(() => {});
       }
     },
+    // Playwright's role queries keep an inert element; the browser's tree does not offer it.
+    async offered(role, name) {
+      await session();
+      const { result } = await cdp.send('Runtime.evaluate', { expression: 'document', objectGroup: 'offered' });
+      try {
+        const { nodes } = await cdp.send('Accessibility.queryAXTree', { objectId: result.objectId, role, accessibleName: name });
+        return nodes.filter((n) => !n.ignored).length;
+      } finally {
+        await cdp.send('Runtime.releaseObjectGroup', { objectGroup: 'offered' }).catch(() => {});
+      }
+    },
     pickerOpen() { return chooser !== null; },
+    leavePicker() { left = chooser; chooser = null; },
+    async chooseLeft(file) {
+      const open = left;
+      left = null;
+      await open.setFiles(file);
+    },
     async choose(file) {
       const open = chooser;
       chooser = null;

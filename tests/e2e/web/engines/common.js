@@ -10,9 +10,15 @@
 //   element(fn, ...args)         the element that fn returns, as a ref (or null)
 //   find(role, name, root)       refs by role and accessible name (name null: any), from the
 //                                engine's accessibility, inside root (a ref) or the whole page
-//   rect(ref), click(ref), clickAt(x, y), key(name), type(text), screenshot(file, ref|null)
+//   rect(ref), click(ref), tap(ref), clickAt(x, y), key(name), type(text)
+//   screenshot(file, ref|null)   an element, or the whole page (scrolled parts too where it can)
+//   resize(width, height)        the viewport made that size, as a window resized or a phone turned
 //   dialogs()                    the dialogs shown: {role, caption, text, modal, buttons, images}
 //   pickerOpen(), choose(file), cancelPicker()    the browser's file picker
+//   leavePicker(), chooseLeft(file)   the picker set aside as one the person has left (no longer
+//                                open), and answered later all the same
+//   offered(role, name)          how many such nodes the engine's accessibility offers a screen
+//                                reader (optional: find's count where find already asks it)
 //   settle(list)                 the page's downloads ({name, size}) written into workdir
 //   downloads, pickers, foreign, errors           what the browser told of; collect() (optional)
 //                                                 gathers what it does not tell of by itself

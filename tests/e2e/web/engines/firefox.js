@@ -51,6 +51,9 @@ const answer = (file) => `(() => {
   return 'answered';
 })()`;
 
+const FIREFOX_CLOSES_LEFT = 'Firefox opens no second file picker while one waits, so a picker the person leaves is '
+  + 'closed, and no file comes from it later';
+
 async function launch({ executable, scratch }) {
   if (!fs.existsSync(executable)) fail(`no browser at ${executable} (Debian's package "firefox-esr")`);
   const downloads = freshFolder(path.join(scratch, 'downloads'));
@@ -140,6 +143,8 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     },
     async rect(ref) { return ref.handle.boundingBox(); },
     async click(ref) { await ref.handle.click(); },
+    async tap(ref) { await ref.handle.tap(); },
+    async resize(w, h) { await page.setViewport({ width: w, height: h, deviceScaleFactor: phone ? 2 : 1, isMobile: phone, hasTouch: phone }); },
     async clickAt(x, y) { await page.mouse.click(x, y); },
     async key(key) {
       const keys = KEYS[key] || [key];
@@ -149,7 +154,7 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     },
     async type(text) { await page.keyboard.type(text); },
     async screenshot(file, ref) {
-      if (ref) await ref.handle.screenshot({ path: file }); else await page.screenshot({ path: file });
+      if (ref) await ref.handle.screenshot({ path: file }); else await page.screenshot({ path: file, fullPage: true });
     },
     // The dialogs that the DOM and ARIA show, each as Firefox's accessibility finds it: its
     // role and caption (accessible name), and inside it the buttons and pictures by name. The
@@ -159,6 +164,13 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     async choose(file) {
       if ((await inParent(answer(file))) !== 'answered') fail('no file picker was waiting');
     },
+    // Firefox opens no second picker for an input while one is waiting: a picker the person
+    // leaves is closed (cancelled; the page is told what its listeners hear of that), and no
+    // file comes from it later.
+    async leavePicker() {
+      if ((await inParent(answer(null))) !== 'answered') fail('no file picker was waiting');
+    },
+    async chooseLeft() { fail(FIREFOX_CLOSES_LEFT); },
     async cancelPicker() {
       if ((await inParent(answer(null))) !== 'answered') fail('no file picker was waiting');
     },

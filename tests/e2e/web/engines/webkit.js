@@ -183,6 +183,8 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
     },
     async rect(r) { return call((el) => { const b = el.getBoundingClientRect(); return { x: b.x, y: b.y, width: b.width, height: b.height }; }, r); },
     async click(r) { await s('POST', `/element/${r.element}/click`, {}); },
+    async tap() { fail("WebKit's WebDriver here has no touch screen (MiniBrowser is a desktop's browser)"); },
+    async resize(w, h) { [width, height] = [w, h]; await fit(); },
     async clickAt(x, y) {
       await s('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
         { type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) },
@@ -205,6 +207,8 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
     async dialogs() { return confirmDialogs(it, await call(domDialogs)); },
     pickerOpen() { return false; },
     async choose() { fail("WebKit's WebDriver cannot answer a file picker (it cancels every picker a page opens)"); },
+    async leavePicker() { fail("WebKit's WebDriver cannot answer a file picker (it cancels every picker a page opens)"); },
+    async chooseLeft() { fail("WebKit's WebDriver cannot answer a file picker (it cancels every picker a page opens)"); },
     async cancelPicker() { fail("WebKit's WebDriver cannot answer a file picker (it cancels every picker a page opens)"); },
     // WebKit writes a download under its final name as it goes and tells of nothing: each of
     // the downloads the page started is taken once the file of its name holds the page's whole
