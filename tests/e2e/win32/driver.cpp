@@ -4,6 +4,7 @@
 // stdin is open (starting a Windows program under Wine takes a good part of a
 // second); each answer is one line of JSON on stdout.
 //   driver.exe find | window | controls | focused | dialog | close | idle
+//   driver.exe desktop [MS]                    (Wine's desktop up, its display driver chosen)
 //   driver.exe serve
 //   driver.exe click NAME | get_text NAME | tab | key tab|shift+tab|enter|space|escape
 //   driver.exe set_text NAME HEX
@@ -511,10 +512,62 @@ int Drop(HWND main, int count, wchar_t** hexNames) {
     return Answer(Json().Bool("dropped", true).Str());
 }
 
+// ---- Wine's desktop ---------------------------------------------------------
+
+// Wine starts its desktop process (explorer.exe) for the first program that needs
+// the desktop, and that program waits for it 10 s at most: on a busy machine it may
+// go on before the desktop has loaded its display driver, and then it has none and
+// can make no window ("Invalid window handle"). The desktop window names the display
+// device it chose, whose registry key holds the driver, or why there is none.
+struct DisplayDriver {
+    bool chosen = false;
+    std::wstring name, error;
+};
+
+std::wstring RegistryText(const std::wstring& key, const wchar_t* value) {
+    wchar_t buf[512] = {};
+    DWORD size = sizeof buf - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), value, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+        return {};
+    return buf;
+}
+
+DisplayDriver DesktopDisplayDriver() {
+    DisplayDriver driver;
+    const auto atom =
+        static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(GetDesktopWindow(), L"__wine_display_device_guid")));
+    wchar_t guid[64] = {};
+    if (!atom || !GlobalGetAtomNameW(atom, guid, 64)) return driver;
+    const std::wstring key = L"System\\CurrentControlSet\\Control\\Video\\{" + std::wstring(guid) + L"}\\0000";
+    driver.chosen = true;
+    driver.name = RegistryText(key, L"GraphicsDriver");
+    if (driver.name.empty()) driver.error = RegistryText(key, L"DriverError");
+    return driver;
+}
+
+// Until the desktop has chosen its display driver: a program started after that
+// gets the same one. Timed by the clock, so that the limit told is the one waited.
+int Desktop(DWORD ms) {
+    DisplayDriver driver;
+    const ULONGLONG started = GetTickCount64();
+    while (!(driver = DesktopDisplayDriver()).chosen) {
+        if (GetTickCount64() - started >= ms)
+            return Fail(L"Wine's desktop (explorer.exe) chose no display driver within " + std::to_wstring(ms / 1000) +
+                        L" s");
+        Sleep(50);
+    }
+    // "null" draws nothing on any screen: no window of the program would be seen.
+    if (driver.name.empty() || driver.name == L"null")
+        return Fail(L"Wine's desktop has no display driver: " +
+                    (!driver.name.empty() ? L"it chose \"null\"" : driver.error.empty() ? L"no reason given" : driver.error));
+    return Answer(Json().Bool("desktop", true).Text("driver", driver.name).Str());
+}
+
 int Run(int argc, wchar_t** argv) {
     if (argc < 2) return Fail(L"no command");
     const std::wstring cmd = argv[1];
     const std::wstring arg = argc > 2 ? argv[2] : L"";
+    if (cmd == L"desktop") return Desktop(argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : kLongWait);
     const HWND main = MainWindow();
     if (cmd == L"find") {
         DWORD pid = 0;
