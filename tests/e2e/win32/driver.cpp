@@ -331,20 +331,25 @@ HWND CaptureIn(HWND window) {
 // taken and let go): what the click does has then begun, and a message sent to
 // the window's thread is answered only after it (see WaitIdle).
 void Click(HWND target) {
-    const RECT r = ScreenRect(target);
-    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    INPUT move{};
-    move.type = INPUT_MOUSE;
-    move.mi.dx = MulDiv(x - vx, 65535, vw - 1);
-    move.mi.dy = MulDiv(y - vy, 65535, vh - 1);
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-    Send({move});
-    // The button goes down where the pointer is when it is taken.
+    // The button goes down once the pointer is on the target: a window just shown
+    // may still be moving to its place or laying out its controls (a file dialog on
+    // a busy machine), and a click aimed at where it was lands on another control.
     WaitFor([&] {
+        const RECT r = ScreenRect(target);
+        const POINT aim{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         POINT at{};
-        return GetCursorPos(&at) && at.x == x && at.y == y;
+        // (A disabled window is never the one under the pointer: its parent is.)
+        if (GetCursorPos(&at) && at.x == aim.x && at.y == aim.y)
+            return WindowFromPoint(aim) == target || !IsWindowEnabled(target);
+        const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        INPUT move{};
+        move.type = INPUT_MOUSE;
+        move.mi.dx = MulDiv(aim.x - vx, 65535, vw - 1);
+        move.mi.dy = MulDiv(aim.y - vy, 65535, vh - 1);
+        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+        Send({move});
+        return false;
     });
     INPUT down{}, up{};
     down.type = up.type = INPUT_MOUSE;
@@ -407,13 +412,15 @@ bool BringForward(HWND window) {
 }
 
 // Selects everything in a single-line box with the keys a person would use.
-void ReplaceTyping(HWND box, const std::wstring& text) {
+// False when the box does not take the focus: the keys would go to another control.
+bool ReplaceTyping(HWND box, const std::wstring& text) {
     Click(box);
-    WaitFor([&] { return FocusedIn(box) == box; });
+    if (!WaitFor([&] { return FocusedIn(box) == box; })) return false;
     Press({VK_HOME});
     Press({VK_SHIFT, VK_END});
     if (text.empty()) Press({VK_DELETE});
     else Type(text);
+    return true;
 }
 
 HWND FileNameBox(HWND dialog) {
@@ -606,7 +613,7 @@ int Run(int argc, wchar_t** argv) {
         if (!box) return Fail(L"no box named " + arg);
         const std::wstring text = FromHex(argc > 3 ? argv[3] : L"");
         BringForward(main);
-        ReplaceTyping(box, text);
+        if (!ReplaceTyping(box, text)) return Fail(L"the box " + arg + L" does not take the focus when clicked");
         const bool typed = WaitFor([&] { return TextOf(box) == text; });
         return Answer(Json().Bool("typed", typed).Text("text", TextOf(box)).Str(), typed ? 0 : 1);
     }
@@ -654,7 +661,7 @@ int Run(int argc, wchar_t** argv) {
         if (!box) return Fail(L"the file dialog has no file name box");
         const std::wstring path = FromHex(arg.c_str());
         BringForward(dialog);
-        ReplaceTyping(box, path);
+        if (!ReplaceTyping(box, path)) return Fail(L"the file name box does not take the focus when clicked");
         if (!WaitFor([&] { return TextOf(box) == path; })) return Fail(L"the file name box shows " + TextOf(box));
         Press({VK_RETURN});
         return Answer(Json().Bool("closed", closed()).Str());
