@@ -9,21 +9,27 @@
 suite_limit=${SORVANTA_SUITES:-$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))}
 suite_names=() suite_pids=() suite_started=()
 
-suites_running() {
-  local i count=0
+# The process ids of the suites that have not ended (left no status yet).
+running_pids() {
+  local i
   for i in "${!suite_names[@]}"; do
-    [ -e "$here/build/logs/${suite_names[$i]}.status" ] || count=$((count + 1))
+    [ -e "$here/build/logs/${suite_names[$i]}.status" ] || echo "${suite_pids[$i]}"
   done
-  echo "$count"
 }
 
+suites_running() { running_pids | wc -l; }
+
 start_suite() {
-  local name=$1; shift
+  local name=$1 running; shift
   mkdir -p "$here/build/logs"
   rm -f "$here/build/logs/$name.status"
   if [ "$(suites_running)" -ge "$suite_limit" ]; then
     say "suite $name waits for one of the $suite_limit running to end"
-    while [ "$(suites_running)" -ge "$suite_limit" ]; do wait -n "${suite_pids[@]}" || true; done
+    # Only those still running: a suite waited for already is no job of the shell's any more.
+    while [ "$(suites_running)" -ge "$suite_limit" ]; do
+      mapfile -t running < <(running_pids)
+      wait -n "${running[@]}" || true
+    done
   fi
   say "suite $name started (log: build/logs/$name.log)"
   # The suite runs as the script does (stopping at a failure, which it names); its status

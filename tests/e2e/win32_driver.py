@@ -45,9 +45,13 @@ WINE_FONTS = Path("/usr/share/wine/fonts")
 # Limits only: each wait ends when what it waits for is there. The 32-bit program runs
 # under Wine's 32-bit loader through an emulator, which on two busy cores takes minutes
 # where the 64-bit one on a quiet machine takes seconds.
-START_TIMEOUT = 600.0    # the main window of a program just started
+START_TIMEOUT = 600.0    # the main window of a program just started; Wine's desktop to come up
 ACTION_TIMEOUT = 120.0   # a dialog to come, the program to end after Close
 HELPER_TIMEOUT = 600.0   # one command of driver.exe (its own waits are a minute each)
+SERVER_TIMEOUT = 300.0   # a wineserver told to end (wineserver -k) to be gone
+PREFIX_WAIT = 3600.0     # another session in the same prefix to end (a whole 32-bit run)
+# The prefixes held by the sessions this process runs inside (os.pathsep between them).
+HELD_PREFIXES = "SORVANTA_WINE_SESSIONS"
 
 
 def default_prefix():
@@ -73,7 +77,11 @@ def wine_path(path):
 
 class WineSession:
     """A private Wine prefix under build/ (made once), and an X display:
-    the one in DISPLAY, or else a private desktop (desktop_session.py)."""
+    the one in DISPLAY, or else a private desktop (desktop_session.py).
+
+    A session has the prefix to itself from start to stop, and with it the prefix's
+    wineserver and desktop (explorer.exe), which it starts anew and ends: a wineserver
+    left by an earlier run would still serve that run's display, which is gone."""
 
     def __init__(self, prefix=None, display=True, dpi=None, wow64=False):
         self.prefix = Path(prefix or default_prefix())
@@ -82,6 +90,7 @@ class WineSession:
         self.dpi = dpi                 # the screen's LogPixels; None: Wine's own 96
         self.env = None
         self._desktop = None
+        self._lock = None
 
     def __enter__(self):
         self.start()
@@ -94,12 +103,57 @@ class WineSession:
         if self.env is not None:
             return
         env = dict(os.environ)
+        held = [p for p in env.get(HELD_PREFIXES, "").split(os.pathsep) if p]
+        if str(self.prefix) in held:
+            raise AssertionError(f"{self.prefix} is already the prefix of the Wine session this runs in: "
+                                 "a second session there would wait for the first to end")
         env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                    LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env[HELD_PREFIXES] = os.pathsep.join([*held, str(self.prefix)])
         self.env = env
-        if self.want_display and not env.get("DISPLAY"):
-            self._start_display()
-        self._ensure_prefix()
+        try:
+            self._take_prefix()
+            # What still runs in the prefix is left by a session that did not end (killed).
+            self._end_wine()
+            if self.want_display and not env.get("DISPLAY"):
+                self._start_display()
+            self._ensure_prefix()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _take_prefix(self):
+        """The prefix to this session alone until stop(): another session there waits."""
+        self.prefix.parent.mkdir(parents=True, exist_ok=True)
+        lock = open(str(self.prefix) + ".lock", "w")
+        told = []
+
+        def taken():
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                self._lock = lock
+                return True
+            except BlockingIOError:
+                if not told:
+                    told.append(True)
+                    print(f"win32_driver: waiting for the other Wine session in {self.prefix} to end",
+                          file=sys.stderr, flush=True)
+                return False
+        try:
+            wait_for(f"the other Wine session in {self.prefix} to end", taken, timeout=PREFIX_WAIT, interval=0.5,
+                     error=AssertionError)
+        finally:
+            if self._lock is None:
+                lock.close()
+
+    def _end_wine(self):
+        """Ends the prefix's wineserver and every Windows process of it, and waits until they are gone."""
+        subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL, timeout=SERVER_TIMEOUT)
+        try:
+            subprocess.run([WINESERVER, "-w"], env=self.env, stderr=subprocess.DEVNULL, timeout=SERVER_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the wineserver of {self.prefix} did not end within {SERVER_TIMEOUT:.0f} s "
+                                 "of wineserver -k") from None
 
     def _start_display(self):
         # The same private desktop as the GTK tests: Xvfb and a window manager, each waited for.
@@ -107,40 +161,36 @@ class WineSession:
         self.env["DISPLAY"] = self._desktop.env["DISPLAY"]
 
     def _ensure_prefix(self):
-        """wineboot once; then our settings: Wine draws the Windows frame itself (so
-        sizes and the caption are as on Windows) and Wine's own fonts (Tahoma, the
-        caption buttons' Marlett) are installed in the prefix."""
-        self.prefix.parent.mkdir(parents=True, exist_ok=True)
+        """wineboot once (the session has the prefix to itself); then our settings: Wine
+        draws the Windows frame itself (so sizes and the caption are as on Windows) and
+        Wine's own fonts (Tahoma, the caption buttons' Marlett) are installed in the prefix."""
         ready = self.prefix / ".sorvanta-ready"
-        with open(str(self.prefix) + ".lock", "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            if self.wow64 and not os.path.exists(WINE32):
-                raise AssertionError(f"32-bit programs need {WINE32} (wine32:i386; scripts/test installs it)")
-            if ready.exists() and (not self.wow64 or (self.prefix / "drive_c/windows/syswow64").is_dir()):
-                return
-            if ready.exists():
-                # Made before wine32 came, this prefix cannot start 32-bit programs: make it anew.
-                subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
-                subprocess.run([WINESERVER, "-w"], env=self.env, stderr=subprocess.DEVNULL)
-                shutil.rmtree(self.prefix)
-            subprocess.run([WINE, "wineboot", "--init"], env=self.env, check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            subprocess.run([WINESERVER, "-w"], env=self.env, check=True)
-            subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated",
-                            "/t", "REG_SZ", "/d", "N", "/f"], env=self.env, check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for key in (r"HKCU\Control Panel\Desktop",
-                        r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
-                if self.dpi:
-                    subprocess.run([WINE, "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
-                                    "/d", str(self.dpi), "/f"], env=self.env, check=True,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            subprocess.run([WINESERVER, "-w"], env=self.env, check=True)
-            fonts = self.prefix / "drive_c" / "windows" / "Fonts"
-            fonts.mkdir(parents=True, exist_ok=True)
-            for font in WINE_FONTS.glob("*.ttf"):
-                shutil.copy(font, fonts / font.name)
-            ready.touch()
+        if self.wow64 and not os.path.exists(WINE32):
+            raise AssertionError(f"32-bit programs need {WINE32} (wine32:i386; scripts/test installs it)")
+        if ready.exists() and (not self.wow64 or (self.prefix / "drive_c/windows/syswow64").is_dir()):
+            return
+        if ready.exists():
+            # Made before wine32 came, this prefix cannot start 32-bit programs: make it anew.
+            self._end_wine()
+            shutil.rmtree(self.prefix)
+        subprocess.run([WINE, "wineboot", "--init"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run([WINESERVER, "-w"], env=self.env, check=True)
+        subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated",
+                        "/t", "REG_SZ", "/d", "N", "/f"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for key in (r"HKCU\Control Panel\Desktop",
+                    r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
+            if self.dpi:
+                subprocess.run([WINE, "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
+                                "/d", str(self.dpi), "/f"], env=self.env, check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run([WINESERVER, "-w"], env=self.env, check=True)
+        fonts = self.prefix / "drive_c" / "windows" / "Fonts"
+        fonts.mkdir(parents=True, exist_ok=True)
+        for font in WINE_FONTS.glob("*.ttf"):
+            shutil.copy(font, fonts / font.name)
+        ready.touch()
 
     @staticmethod
     def _loader(args):
@@ -155,14 +205,19 @@ class WineSession:
     def stop(self):
         if self.env is None:
             return
-        if self._desktop:
-            # Wine's own helpers (explorer.exe) belong to the display we started: end
-            # what still runs in our prefix before that display goes.
-            subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
-            subprocess.run([WINESERVER, "-w"], env=self.env, stderr=subprocess.DEVNULL)
-            self._desktop.stop()
-            self._desktop = None
-        self.env = None
+        try:
+            if self._lock is not None:
+                # The wineserver and its desktop belong to this session's display: they
+                # end with it, before the display goes and before the next session comes.
+                self._end_wine()
+        finally:
+            if self._desktop:
+                self._desktop.stop()
+                self._desktop = None
+            if self._lock is not None:
+                self._lock.close()   # the prefix is free for the next session
+                self._lock = None
+            self.env = None
 
 
 class NoAnswer(AssertionError):
@@ -196,22 +251,12 @@ class Win32Driver(Driver):
     def _hex(text):
         return text.encode("utf-8").hex()
 
-    # Questions that change nothing, so they may be asked again.
-    QUERIES = {"find", "window", "controls", "focused", "dialog", "get_text", "idle"}
-
-    def _ask(self, *args, check=True):
-        tries = 3 if args[0] in self.QUERIES else 1
-        for attempt in range(tries):
-            code, lines, errors = self._run_helper(args)
-            if lines:
-                break
-            # Now and then a run of the helper ends at once with no word, while
-            # a window comes or goes; a question may be asked again of the next one.
-            print(f"win32_driver: driver.exe {args[0]} ended without a word (exit {code}); "
-                  f"{'asking again' if attempt + 1 < tries else 'giving up'}: {errors.strip()}",
-                  file=sys.stderr, flush=True)
-        else:
-            raise NoAnswer(f"driver.exe {' '.join(args)}: no answer (exit {code}) {errors}")
+    def _ask(self, *args, check=True, timeout=HELPER_TIMEOUT):
+        how, lines, errors = self._run_helper(args, timeout)
+        if not lines:
+            # Asked once: driver.exe that ends (or hangs) on a question is a fault to mend.
+            raise NoAnswer(f"driver.exe {' '.join(args)}: {how}" + (f"; it said: {errors.strip()}" if errors.strip()
+                                                                    else ""))
         answer = json.loads(lines[-1])
         if check and isinstance(answer, dict) and "error" in answer:
             raise AssertionError(f"driver.exe {args[0]}: {answer['error']}")
@@ -219,7 +264,7 @@ class Win32Driver(Driver):
 
     def _run_helper(self, args, timeout=HELPER_TIMEOUT):
         """Gives the command to driver.exe serve (started when there is none) and reads
-        its answer: (exit status or None, the answer's lines, what it said on stderr)."""
+        its answer: (how it ended when it gave none, the answer's lines, what it said on stderr)."""
         if self.server is None or self.server.poll() is not None:
             self._start_server()
         server = self.server
@@ -242,8 +287,12 @@ class Win32Driver(Driver):
             elif server.poll() is not None:
                 break
         if b"\n" not in read:
+            ended = server.poll()
+            how = (f"ended without a word (exit {ended})" if ended is not None else
+                   f"gave no answer within {timeout:.0f} s")
+            errors = self._errors_said()
             self._stop_server()   # dead, or stuck: the next command gets a new one
-            return server.returncode, [], self._errors_said()
+            return how, [], errors
         return None, read.decode("ascii", "replace").strip().splitlines(), ""
 
     def _start_server(self):
@@ -293,6 +342,10 @@ class Win32Driver(Driver):
         for needed in (self.program, self.helper):
             if not needed.exists():
                 raise AssertionError(f"{needed} is not built (cmake --build build/win64)")
+        # A program started before Wine's desktop has its display driver may find none
+        # (Wine waits 10 s for the desktop) and make no window. driver.exe serve, the
+        # session's first Windows program, brings the desktop up and keeps it.
+        self._ask("desktop", str(int(START_TIMEOUT * 1000)), timeout=START_TIMEOUT + ACTION_TIMEOUT)
         # What Wine says when the program cannot start (it has no window then to say it in).
         said = tempfile.TemporaryFile()
         self.proc = self.session.popen([self.program, *args], cwd=str(workdir),
@@ -405,17 +458,8 @@ class Win32Driver(Driver):
         return again if again and again.get("caption") == d.get("caption") else d
 
     def _close_dialog(self, *command):
-        """Runs a command that should close the dialog now shown. When the helper
-        ends without a word, the dialog itself tells whether it acted: if the same
-        dialog is still there, the command is given once more."""
-        before = self._ask("dialog")
-        try:
-            return self._ask(*command)["closed"]
-        except NoAnswer:
-            self.idle()   # what the command did, if anything, done
-            if self._ask("dialog") != before:
-                return True
-            return self._ask(*command)["closed"]
+        """Runs a command that should close the dialog now shown: whether it closed."""
+        return self._ask(*command)["closed"]
 
     def press(self, label):
         if not self._close_dialog("press", self._hex(label)):

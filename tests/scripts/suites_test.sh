@@ -52,6 +52,7 @@ check "the log holds the failed test's output" grep -q 'the reason it broke' "$w
 check "ctest's status is told, not a filter's" grep -q 'FAILED: ctest in build/failing exited with status 8' "$work/tree/build/logs/bad.log"
 check "the code after the failure did not run" bash -c "! grep -q after '$work/tree/build/logs/early.log'"
 check "with one suite at a time, the next one waited" grep -q 'suite bad waits for one of the 1 running to end' "$work/out"
+check "waiting asked the shell only of suites it still runs" bash -c "! grep -q 'no such job' '$work/out'"
 
 if [ $failures -ne 0 ]; then
   echo "---- the run's output ----"; cat "$work/out"

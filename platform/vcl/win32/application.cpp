@@ -15,6 +15,7 @@ namespace {
 HINSTANCE instance = nullptr;
 int showCommand = SW_SHOWNORMAL;
 bool shownOnce = false;
+bool noWindow = false;  // a window could not be made: the program ends with 1
 
 // Who carries the task bar button: the main form (MainFormOnTaskBar), or the
 // application's own window, which then owns it.
@@ -56,12 +57,11 @@ HWND ApplicationWindow() {
     wc.hIcon = LoadIconW(Instance(), L"MAINICON");
     wc.lpszClassName = kApplicationClass;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        throw Exception(u"Cannot register the window class: " + SysErrorMessage(static_cast<int>(GetLastError())));
+        CannotMakeWindow(u"register the window class");
     applicationWindow = CreateWindowExW(0, kApplicationClass, title.c_str(),
                                         WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
                                         nullptr, Instance(), nullptr);
-    if (!applicationWindow)
-        throw Exception(u"Cannot create the window: " + SysErrorMessage(static_cast<int>(GetLastError())));
+    if (!applicationWindow) CannotMakeWindow(u"create the window");
     return applicationWindow;
 }
 
@@ -103,12 +103,20 @@ int ShowCommand() {
     return showCommand;
 }
 
+void CannotMakeWindow(const UnicodeString& what) {
+    const int error = static_cast<int>(GetLastError());
+    noWindow = true;
+    throw Exception(u"Cannot " + what + u": " + SysErrorMessage(error));
+}
+
 }  // namespace win32_backend
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     win32_backend::instance = instance;
     win32_backend::showCommand = showCommand;
-    return ProgramMain();
+    const int status = ProgramMain();
+    // A program that could not make its window has not started, whatever it returns.
+    return status != 0 ? status : win32_backend::noWindow ? 1 : 0;
 }
 
 namespace vcl_backend {

@@ -10,9 +10,7 @@ ChildPeer::ChildPeer(TControl& control, FormWindow& form, const wchar_t* windowC
     : form_(form), control_(control) {
     hwnd_ = CreateWindowExW(exStyle, windowClass, L"", style | WS_CHILD, 0, 0, 0, 0, form.Handle(),
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(form.NextControlId())), Instance(), nullptr);
-    if (!hwnd_)
-        throw Exception(u"Cannot create the window of " + control.Name + u": " +
-                        SysErrorMessage(static_cast<int>(GetLastError())));
+    if (!hwnd_) CannotMakeWindow(u"create the window of " + control.Name);
     form.Add(this);
 }
 

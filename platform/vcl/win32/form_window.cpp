@@ -51,8 +51,7 @@ void RegisterFormClass(WNDPROC proc) {
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = kFormClass;
-    if (!RegisterClassExW(&wc))
-        throw Exception(u"Cannot register the window class: " + SysErrorMessage(static_cast<int>(GetLastError())));
+    if (!RegisterClassExW(&wc)) CannotMakeWindow(u"register the window class");
     done = true;
 }
 
@@ -83,7 +82,7 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
     // follows from the monitor it is then on.
     hwnd_ = CreateWindowExW(exStyle_, kFormClass, L"", style_, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr,
                             nullptr, Instance(), this);
-    if (!hwnd_) throw Exception(u"Cannot create the window: " + SysErrorMessage(static_cast<int>(GetLastError())));
+    if (!hwnd_) CannotMakeWindow(u"create the window");
     dpi_ = DpiOf(hwnd_);
     MakeFont();
 }

@@ -27,6 +27,9 @@ Fn SystemFunction(const wchar_t* dll, const char* name) {
 }
 // How the first window shows (as the program was started: minimised, say); later ones normally.
 int ShowCommand();
+// Throws "Cannot WHAT: the system's reason" for a window (or its class) that could not
+// be made; the program then ends with status 1 once it has said so: it did not start.
+[[noreturn]] void CannotMakeWindow(const UnicodeString& what);
 
 // form_window.cpp ---------------------------------------------------------------
 

@@ -380,14 +380,9 @@ async function clientBox() {
   }, await textbox('Input'));
 }
 
-async function windowInfo() {
-  const win = await region();
-  const frame = await run.page.rect(win);
-  const client = await clientBox();
-  // The caption is shown when the region's title bar shows exactly it.
-  const titleShown = await run.page.call((el, caption) => [...el.querySelectorAll('*')].some((e) =>
-    e.children.length === 0 && e.textContent === caption && e.getBoundingClientRect().width > 0), win, CAPTION);
-  const page_ = await run.page.call(() => ({
+// The page: its viewport, how wide its content is, the zoom it allows, its title.
+async function pageSize() {
+  return run.page.call(() => ({
     width: window.innerWidth,
     height: window.innerHeight,
     scrollWidth: document.scrollingElement.scrollWidth,
@@ -396,7 +391,16 @@ async function windowInfo() {
     viewport: (document.querySelector('meta[name=viewport]') || {}).content || null,
     title: document.title,
   }));
-  return { caption: titleShown ? CAPTION : null, frame, client, page: page_ };
+}
+
+async function windowInfo() {
+  const win = await region();
+  const frame = await run.page.rect(win);
+  const client = await clientBox();
+  // The caption is shown when the region's title bar shows exactly it.
+  const titleShown = await run.page.call((el, caption) => [...el.querySelectorAll('*')].some((e) =>
+    e.children.length === 0 && e.textContent === caption && e.getBoundingClientRect().width > 0), win, CAPTION);
+  return { caption: titleShown ? CAPTION : null, frame, client, page: await pageSize() };
 }
 
 // Every visible control of the window, each with its place in the client area.
@@ -424,14 +428,7 @@ async function layout() {
 // on the page (scrolled in), the size of its text and, for a box, its label's text; the window's
 // box; and the page's width, how wide its content is, and the zoom it allows.
 async function looks() {
-  const page = await run.page.call(() => ({
-    width: window.innerWidth,
-    height: window.innerHeight,
-    scrollWidth: document.scrollingElement.scrollWidth,
-    // The width that the page lays out in: the screen's, less a scroll bar where one takes room.
-    clientWidth: document.documentElement.clientWidth,
-    viewport: (document.querySelector('meta[name=viewport]') || {}).content || null,
-  }));
+  const page = await pageSize();
   const seen = await run.page.call((win) => {
     // What of an element shows: the box around its lines that hold something (an engine may count
     // the empty end of the line before, where a line break starts a run of text).

@@ -4,6 +4,7 @@
 // stdin is open (starting a Windows program under Wine takes a good part of a
 // second); each answer is one line of JSON on stdout.
 //   driver.exe find | window | controls | focused | dialog | close | idle
+//   driver.exe desktop [MS]                    (Wine's desktop up, its display driver chosen)
 //   driver.exe serve
 //   driver.exe click NAME | get_text NAME | tab | key tab|shift+tab|enter|space|escape
 //   driver.exe set_text NAME HEX
@@ -330,20 +331,25 @@ HWND CaptureIn(HWND window) {
 // taken and let go): what the click does has then begun, and a message sent to
 // the window's thread is answered only after it (see WaitIdle).
 void Click(HWND target) {
-    const RECT r = ScreenRect(target);
-    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    INPUT move{};
-    move.type = INPUT_MOUSE;
-    move.mi.dx = MulDiv(x - vx, 65535, vw - 1);
-    move.mi.dy = MulDiv(y - vy, 65535, vh - 1);
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-    Send({move});
-    // The button goes down where the pointer is when it is taken.
+    // The button goes down once the pointer is on the target: a window just shown
+    // may still be moving to its place or laying out its controls (a file dialog on
+    // a busy machine), and a click aimed at where it was lands on another control.
     WaitFor([&] {
+        const RECT r = ScreenRect(target);
+        const POINT aim{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         POINT at{};
-        return GetCursorPos(&at) && at.x == x && at.y == y;
+        // (A disabled window is never the one under the pointer: its parent is.)
+        if (GetCursorPos(&at) && at.x == aim.x && at.y == aim.y)
+            return WindowFromPoint(aim) == target || !IsWindowEnabled(target);
+        const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        INPUT move{};
+        move.type = INPUT_MOUSE;
+        move.mi.dx = MulDiv(aim.x - vx, 65535, vw - 1);
+        move.mi.dy = MulDiv(aim.y - vy, 65535, vh - 1);
+        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+        Send({move});
+        return false;
     });
     INPUT down{}, up{};
     down.type = up.type = INPUT_MOUSE;
@@ -406,13 +412,15 @@ bool BringForward(HWND window) {
 }
 
 // Selects everything in a single-line box with the keys a person would use.
-void ReplaceTyping(HWND box, const std::wstring& text) {
+// False when the box does not take the focus: the keys would go to another control.
+bool ReplaceTyping(HWND box, const std::wstring& text) {
     Click(box);
-    WaitFor([&] { return FocusedIn(box) == box; });
+    if (!WaitFor([&] { return FocusedIn(box) == box; })) return false;
     Press({VK_HOME});
     Press({VK_SHIFT, VK_END});
     if (text.empty()) Press({VK_DELETE});
     else Type(text);
+    return true;
 }
 
 HWND FileNameBox(HWND dialog) {
@@ -511,10 +519,62 @@ int Drop(HWND main, int count, wchar_t** hexNames) {
     return Answer(Json().Bool("dropped", true).Str());
 }
 
+// ---- Wine's desktop ---------------------------------------------------------
+
+// Wine starts its desktop process (explorer.exe) for the first program that needs
+// the desktop, and that program waits for it 10 s at most: on a busy machine it may
+// go on before the desktop has loaded its display driver, and then it has none and
+// can make no window ("Invalid window handle"). The desktop window names the display
+// device it chose, whose registry key holds the driver, or why there is none.
+struct DisplayDriver {
+    bool chosen = false;
+    std::wstring name, error;
+};
+
+std::wstring RegistryText(const std::wstring& key, const wchar_t* value) {
+    wchar_t buf[512] = {};
+    DWORD size = sizeof buf - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), value, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+        return {};
+    return buf;
+}
+
+DisplayDriver DesktopDisplayDriver() {
+    DisplayDriver driver;
+    const auto atom =
+        static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(GetDesktopWindow(), L"__wine_display_device_guid")));
+    wchar_t guid[64] = {};
+    if (!atom || !GlobalGetAtomNameW(atom, guid, 64)) return driver;
+    const std::wstring key = L"System\\CurrentControlSet\\Control\\Video\\{" + std::wstring(guid) + L"}\\0000";
+    driver.chosen = true;
+    driver.name = RegistryText(key, L"GraphicsDriver");
+    if (driver.name.empty()) driver.error = RegistryText(key, L"DriverError");
+    return driver;
+}
+
+// Until the desktop has chosen its display driver: a program started after that
+// gets the same one. Timed by the clock, so that the limit told is the one waited.
+int Desktop(DWORD ms) {
+    DisplayDriver driver;
+    const ULONGLONG started = GetTickCount64();
+    while (!(driver = DesktopDisplayDriver()).chosen) {
+        if (GetTickCount64() - started >= ms)
+            return Fail(L"Wine's desktop (explorer.exe) chose no display driver within " + std::to_wstring(ms / 1000) +
+                        L" s");
+        Sleep(50);
+    }
+    // "null" draws nothing on any screen: no window of the program would be seen.
+    if (driver.name.empty() || driver.name == L"null")
+        return Fail(L"Wine's desktop has no display driver: " +
+                    (!driver.name.empty() ? L"it chose \"null\"" : driver.error.empty() ? L"no reason given" : driver.error));
+    return Answer(Json().Bool("desktop", true).Text("driver", driver.name).Str());
+}
+
 int Run(int argc, wchar_t** argv) {
     if (argc < 2) return Fail(L"no command");
     const std::wstring cmd = argv[1];
     const std::wstring arg = argc > 2 ? argv[2] : L"";
+    if (cmd == L"desktop") return Desktop(argc > 2 ? static_cast<DWORD>(std::wcstoul(arg.c_str(), nullptr, 10)) : kLongWait);
     const HWND main = MainWindow();
     if (cmd == L"find") {
         DWORD pid = 0;
@@ -553,7 +613,7 @@ int Run(int argc, wchar_t** argv) {
         if (!box) return Fail(L"no box named " + arg);
         const std::wstring text = FromHex(argc > 3 ? argv[3] : L"");
         BringForward(main);
-        ReplaceTyping(box, text);
+        if (!ReplaceTyping(box, text)) return Fail(L"the box " + arg + L" does not take the focus when clicked");
         const bool typed = WaitFor([&] { return TextOf(box) == text; });
         return Answer(Json().Bool("typed", typed).Text("text", TextOf(box)).Str(), typed ? 0 : 1);
     }
@@ -601,7 +661,7 @@ int Run(int argc, wchar_t** argv) {
         if (!box) return Fail(L"the file dialog has no file name box");
         const std::wstring path = FromHex(arg.c_str());
         BringForward(dialog);
-        ReplaceTyping(box, path);
+        if (!ReplaceTyping(box, path)) return Fail(L"the file name box does not take the focus when clicked");
         if (!WaitFor([&] { return TextOf(box) == path; })) return Fail(L"the file name box shows " + TextOf(box));
         Press({VK_RETURN});
         return Answer(Json().Bool("closed", closed()).Str());

@@ -140,18 +140,29 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
   const ref = (r) => (r && r.element ? { [ELEMENT]: r.element } : r);
   const call = async (fn, ...args) => s('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args: args.map(ref) });
   const install = async () => { for (const [fn, arg] of init) await call(fn, arg); };
-  // The window's size that gives the page the viewport asked for, its bars and frame aside.
-  // The window's size is the desktop's to apply, a moment after it is asked for (later on a
-  // busy machine): each step waits until the page has it.
+  // The window's size that gives the page the viewport asked for, its bars and frame aside. The
+  // page's viewport follows a resize a moment later (in the web process, which may be slow on a
+  // busy machine): each size is read once it holds still, and the window grown by what is missing.
+  const viewport = () => call(() => [innerWidth, innerHeight]);
+  const still = async () => {
+    let last = null;
+    return until(async () => {
+      const now = await viewport();
+      const same = last && now[0] === last[0] && now[1] === last[1];
+      last = now;
+      return same ? now : undefined;
+    }, 30000, "MiniBrowser's page holding still after a resize", 150);
+  };
   const fit = async () => {
-    await s('POST', '/window/rect', { width, height });
-    await until(() => call((w, h) => outerWidth === w && outerHeight === h, width, height), 20000,
-      `MiniBrowser's window at ${width} x ${height}`).catch(() => {});
-    const inner = await call(() => [innerWidth, innerHeight]);
-    await s('POST', '/window/rect', { width: width + (width - inner[0]), height: height + (height - inner[1]) });
-    await until(() => call((w, h) => innerWidth === w && innerHeight === h, width, height), 20000, '').catch(() => {});
-    const now = await call(() => [innerWidth, innerHeight]);
-    if (now[0] !== width || now[1] !== height) fail(`MiniBrowser's page is ${now[0]} x ${now[1]}, not the ${width} x ${height} asked for`);
+    let outer = { width, height };
+    const end = Date.now() + 60000;
+    for (;;) {
+      await s('POST', '/window/rect', outer);
+      const inner = await still();
+      if (inner[0] === width && inner[1] === height) return;
+      if (Date.now() > end) fail(`MiniBrowser's page is ${inner[0]} x ${inner[1]}, not the ${width} x ${height} asked for`);
+      outer = { width: outer.width + (width - inner[0]), height: outer.height + (height - inner[1]) };
+    }
   };
   const moved = [];
   const it = {
