@@ -14,7 +14,7 @@ set(web_program --js $<TARGET_FILE:sorvanta> --wasm $<TARGET_FILE_DIR:sorvanta>/
 add_custom_command(OUTPUT ${web_page}
   COMMAND Python3::Interpreter ${web}/make_web.py page ${web_program}
           --icon ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-32.png --out ${web_page}
-  DEPENDS ${web_inputs} ${web}/inline_wasm.js ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-32.png
+  DEPENDS ${web_inputs} ${web}/inline_wasm.js ${web}/inflate.js ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-32.png
   VERBATIM)
 add_custom_command(OUTPUT ${web_zip}
   COMMAND Python3::Interpreter ${web}/make_web.py zip ${web_program}

@@ -1,43 +1,57 @@
-// The program's WebAssembly is in the page as base64, and its script as text
-// (the elements before this script), so that the page runs opened from disk and
-// fetches nothing. Both wait until the page has been drawn: the window the build
-// drew is then on the screen, held busy, and the WebAssembly is compiled in the
+// The program's WebAssembly and its script are in the page compressed (DEFLATE, as
+// base64), so that the page runs opened from disk and fetches nothing, and so that
+// the browser has a third of the bytes to read before it can draw the page. Both
+// wait until the page has been drawn: the window the build drew is then on the
+// screen, held busy, and they are unpacked and the WebAssembly compiled in the
 // background, so the page's thread stays free to take the user's clicks
 // (page.html holds them) while the program is made ready.
 (function () {
+  @INFLATE@
+  var bytesOf = function (id) {
+    var data = document.getElementById(id);
+    var text = data.textContent;
+    data.remove();
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  };
+  // The browser's own decoder where it takes raw DEFLATE, the page's where not.
+  var unpack = function (bytes) {
+    var stream;
+    try {
+      stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    } catch (e) {
+      return Promise.resolve(bytes).then(sorvantaInflate);
+    }
+    return new Response(stream).arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
+  };
   var started = false;
   var start = function () {
     if (started) return;
     started = true;
-    var data = document.getElementById('@WASM_ELEMENT@');
-    var text = data.textContent;
-    data.remove();
-    var bytes;
-    if (typeof Uint8Array.fromBase64 === 'function') {
-      bytes = Uint8Array.fromBase64(text);
-    } else {
-      var binary = atob(text);
-      bytes = new Uint8Array(binary.length);
-      for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-    }
-    // Where WebAssembly does not run, the program's own start-up says so.
-    Module.wasmBinary = bytes;
-    if (typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function') {
-      Module.instantiateWasm = function (imports, receive) {
-        WebAssembly.instantiate(bytes, imports).then(function (result) {
-          receive(result.instance, result.module);
-        }).catch(function (reason) {
-          Module.printErr('failed to prepare wasm: ' + reason);
-          Module.onAbort(reason);
-        });
-        return {};
-      };
-    }
-    var source = document.getElementById('@SCRIPT_ELEMENT@');
-    var script = document.createElement('script');
-    script.textContent = source.textContent;
-    source.remove();
-    document.body.appendChild(script);
+    Promise.all([unpack(bytesOf('@WASM_ELEMENT@')), unpack(bytesOf('@SCRIPT_ELEMENT@'))]).then(function (parts) {
+      var bytes = parts[0];
+      // Where WebAssembly does not run, the program's own start-up says so.
+      Module.wasmBinary = bytes;
+      if (typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function') {
+        Module.instantiateWasm = function (imports, receive) {
+          WebAssembly.instantiate(bytes, imports).then(function (result) {
+            receive(result.instance, result.module);
+          }).catch(function (reason) {
+            Module.printErr('failed to prepare wasm: ' + reason);
+            Module.onAbort(reason);
+          });
+          return {};
+        };
+      }
+      var script = document.createElement('script');
+      script.textContent = new TextDecoder().decode(parts[1]);
+      document.body.appendChild(script);
+    }, function (reason) {
+      Module.onAbort('the page holds it damaged: ' + (reason && reason.message || reason));
+    });
   };
   // After the first frame of the page (a page not shown draws none: it starts at once).
   if (document.visibilityState === 'hidden') start();

@@ -2,7 +2,7 @@
 """Makes the browser program's two forms from the built sorvanta.js and sorvanta.wasm.
 
   make_web.py page --out sorvanta-VERSION-web.html ...
-      one self-contained HTML file: the WebAssembly (base64), the script, the style and
+      one self-contained HTML file: the WebAssembly and the script (compressed), the style and
       the icon inside it, so that it runs opened from disk with no network at all;
   make_web.py zip --out sorvanta-VERSION-web.zip ...
       the same program as files for a web server, with a web app manifest and a
@@ -22,7 +22,7 @@ tests (tests/e2e/web/driver.js) agree on, each name written in one place:
                         page.html's report of a failure: on the status line before the
                         window is ready, in an error box after (Module.sorvantaShowError,
                         which the script sets; fatal: the window takes nothing more)
-  #sv-wasm, #sv-script  the WebAssembly as base64 and the program's script, in the single
+  #sv-wasm, #sv-script  the WebAssembly and the program's script, compressed (raw DEFLATE, base64), in the single
                         page (WASM_ELEMENT, SCRIPT_ELEMENT here; read by inline_wasm.js)
   sorvantaEarly         page.html's record of what the user did before the program was up
                         (held events, a pick begun), which the script takes over and replays
@@ -46,6 +46,7 @@ import re
 import sys
 import time
 import zipfile
+import zlib
 
 import form_html
 
@@ -94,21 +95,28 @@ def data_url(kind, data):
     return f"data:{kind};base64,{base64.b64encode(data).decode('ascii')}"
 
 
+def packed(data):
+    # Raw DEFLATE at zlib's best, as base64: what the page's loader unpacks.
+    squeeze = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return base64.b64encode(squeeze.compress(data) + squeeze.flush()).decode("ascii")
+
+
 def single_page(args):
-    wasm = base64.b64encode(read(args.wasm)).decode("ascii")
     head = f'<link rel="icon" href="{data_url("image/png", read(args.icon))}">'
-    # The program gets its WebAssembly from the page and fetches nothing. As a data
-    # block it is no script for the browser to parse; base64 holds no "<", so it
-    # cannot end its element early. The page is all ASCII (page.html writes its one
-    # ellipsis as &hellip;): the browser decodes such a document in its fast path.
-    # The program's script is a data block too, run by the loader once the page has been
-    # drawn (the window the build drew is then on the screen, and the page's thread is free
-    # for a click on it while the program is made ready).
+    # The program gets its WebAssembly from the page and fetches nothing. Both it and the
+    # program's script are data blocks, compressed: no script for the browser to parse, and
+    # a third of the bytes to read before the page can be drawn; base64 holds no "<", so
+    # neither can end its element early. The page is all ASCII (page.html writes its one
+    # ellipsis as &hellip;): the browser decodes such a document in its fast path. The
+    # loader unpacks and runs them once the page has been drawn (the window the build drew
+    # is then on the screen, and the page's thread is free for a click on it while the
+    # program is made ready).
     loader = (read(os.path.join(HERE, "inline_wasm.js"), "r").replace("@WASM_ELEMENT@", WASM_ELEMENT)
-              .replace("@SCRIPT_ELEMENT@", SCRIPT_ELEMENT))
-    program = (f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{wasm}</script>\n'
-               + inline_script(read(args.js, "r")).replace("<script>", f'<script type="text/plain" id="{SCRIPT_ELEMENT}">', 1)
-               + "\n" + inline_script(loader))
+              .replace("@SCRIPT_ELEMENT@", SCRIPT_ELEMENT)
+              .replace("@INFLATE@", read(os.path.join(HERE, "inflate.js"), "r").replace("\n", "\n  ").rstrip()))
+    program = (f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{packed(read(args.wasm))}</script>\n'
+               f'<script type="application/octet-stream" id="{SCRIPT_ELEMENT}">{packed(read(args.js))}</script>\n'
+               + inline_script(loader))
     return page(head, program, drawn_window(args)).encode("utf-8")
 
 

@@ -813,6 +813,23 @@ SCENARIOS += [
         ],
     },
     {
+        "name": "page: a browser without a decoder of its own",
+        "drivers": ("web",),
+        "web": {"origin": "file"},
+        "skip": {"webkit": "WebKit's WebDriver cannot run a script before the page's own, so it cannot take "
+                           "DecompressionStream away from the page"},
+        "files": {"game.sav": GAME},
+        "steps": [
+            ("start_without", "DecompressionStream"),
+            ("drop", ["game.sav"]),
+            ("nothing",),
+            ("boxes", "game.sav", "game.sav.chang"),
+            ("chang",),
+            ("message", "OK"),
+            ("file", "game.sav.chang", "converted:game.sav"),
+        ],
+    },
+    {
         "name": "page: a browser without WebAssembly",
         "drivers": ("web",),
         "skip": {"webkit": "WebKit's WebDriver cannot run a script before the page's own, so it cannot take "

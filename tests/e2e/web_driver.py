@@ -569,6 +569,12 @@ class WebDriver(Driver):
         run.expect(state["offered"] == 1, f"a screen reader is offered {state['offered']} windows, not the one")
         self.drawn = shown["elements"]
 
+    def step_start_without(self, run, what):
+        """The page again, in a browser that has no `what` (a global the page uses where there is
+        one): the window comes up all the same."""
+        shown = self.call("startWithout", timeout=120, what=what)
+        run.expect(shown["missing"], f"the page still has {what}: the driver could not take it away")
+
     def step_taken_over(self, run):
         """The program is up and has taken over the window the build drew: the same elements, in
         the same order, with the same ids, attributes, places and text."""

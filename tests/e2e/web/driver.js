@@ -146,7 +146,9 @@ function watchReads() {
     `(${event.reason && event.reason.stack || ''})`));
 }
 
-function removeWebAssembly() { delete window.WebAssembly; }
+// A browser without one of the things the page uses where it has them (WebAssembly; the
+// browser's own decoder of compressed data, DecompressionStream).
+function removeGlobal(name) { delete window[name]; }
 
 // Installed before any script of the page runs: where the driver can hold the page back, to see
 // it while it waits for the browser. `pass(what)` is immediate unless the driver holds `what`
@@ -231,7 +233,7 @@ async function openPage(options, init = [], held = []) {
 async function startBroken({ how, url }) {
   const { options } = run;
   const earlier = await stop();   // what the first page did wrong still fails the scenario
-  if (how === 'no-wasm') await openPage(options, [[removeWebAssembly, null]]);
+  if (how === 'no-wasm') await openPage(options, [[removeGlobal, 'WebAssembly']]);
   else if (how === 'no-script') await openPage({ ...options, url });
   else if (how === 'no-window') await openPage(options, [[refuseWindow, null]]);
   else fail(`no way ${how} to break the page`);
@@ -637,18 +639,30 @@ async function release({ what }) {
   }, what);
 }
 
-// The page again, in a browser that fires no `cancel` on a file input: from its first script
-// on, a `cancel` on a file input reaches none of its listeners.
+// The page again, for the scenario's next steps: opened with `init` run before its own
+// scripts and `held` held (see prepareHolds), until its window is up (with `drawn`, only the
+// window the build drew).
+async function reopen(init, held = [], drawn = false) {
+  const { options } = run;
+  const earlier = await stop();   // what the first page did wrong still fails the scenario
+  await openPage(options, init, held);
+  run.earlier = earlier;
+  await run.page.goto(options.url);
+  await windowReady(60000, drawn);
+}
+
 // The page again, its program held before it starts (see prepareHolds): what it shows then is
 // the window the build drew; returns how that window is, and its elements as the page holds them.
 async function startHeld() {
-  const { options } = run;
-  const earlier = await stop();   // what the first page did wrong still fails the scenario
-  await openPage(options, [], ['start']);
-  run.earlier = earlier;
-  await run.page.goto(options.url);
-  await windowReady(60000, true);
+  await reopen([], ['start'], true);
   return { state: await windowState(), elements: await run.page.call(windowElements, await region()) };
+}
+
+// The page again, in a browser that has no `what` (a global of the window): it should come up
+// all the same, by another way.
+async function startWithout({ what }) {
+  await reopen([[removeGlobal, what]]);
+  return { missing: await run.page.call((name) => !(name in window), what) };
 }
 
 // In the page: the window's elements, each with its tag, its attributes (its style as the
@@ -660,13 +674,10 @@ function windowElements(win) {
     `style=${el.style.cssText}`, [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.data).join('')].join(' | '));
 }
 
+// The page again, in a browser that fires no `cancel` on a file input: from its first script
+// on, a `cancel` on a file input reaches none of its listeners.
 async function withoutCancelEvent() {
-  const { options } = run;
-  const earlier = await stop();   // what the first page did wrong still fails the scenario
-  await openPage(options, [[swallowFileCancel, null]]);
-  run.earlier = earlier;
-  await run.page.goto(options.url);
-  await windowReady();
+  await reopen([[swallowFileCancel, null]]);
 }
 
 // The page gets the focus back, as when the person leaves the browser's file picker.
@@ -728,6 +739,7 @@ const ops = {
   windowState,
   withoutCancelEvent,
   startHeld,
+  startWithout,
   async windowElements() { return run.page.call(windowElements, await region()); },
   looks,
   // The screen (the page's viewport) made that size, as a phone turned or a window resized does.
