@@ -1,44 +1,60 @@
-// The program's WebAssembly is in the page as base64 (the element before this
-// script), so that the page runs opened from disk and fetches nothing. It is
-// compiled and instantiated at once, while the page is still read: the window
-// is then built before the browser first draws the page. A browser that will
-// not compile it in one go (the first frame's thread may have a size limit)
-// gets it compiled in the background instead.
+// The program's WebAssembly and its script are in the page compressed (DEFLATE, as
+// base64), so that the page runs opened from disk and fetches nothing, and so that
+// the browser has a third of the bytes to read before it can draw the page. Both
+// wait until the page has been drawn: the window the build drew is then on the
+// screen, held busy, and they are unpacked and the WebAssembly compiled in the
+// background, so the page's thread stays free to take the user's clicks
+// (page.html holds them) while the program is made ready.
 (function () {
-  var data = document.getElementById('@WASM_ELEMENT@');
-  var text = data.textContent;
-  data.remove();
-  var bytes;
-  if (typeof Uint8Array.fromBase64 === 'function') {
-    bytes = Uint8Array.fromBase64(text);
-  } else {
+  @INFLATE@
+  var bytesOf = function (id) {
+    var data = document.getElementById(id);
+    var text = data.textContent;
+    data.remove();
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
     var binary = atob(text);
-    bytes = new Uint8Array(binary.length);
+    var bytes = new Uint8Array(binary.length);
     for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-  }
-  // Where WebAssembly does not run, the program's own start-up says so.
-  Module.wasmBinary = bytes;
-  if (typeof WebAssembly !== 'object' || typeof WebAssembly.Module !== 'function') return;
-  var failed = function (reason) {
-    Module.printErr('failed to prepare wasm: ' + reason);
-    Module.onAbort(reason);
+    return bytes;
   };
-  Module.instantiateWasm = function (imports, receive) {
-    var instance;
+  // The browser's own decoder where it takes raw DEFLATE, the page's where not.
+  var unpack = function (bytes) {
+    var stream;
     try {
-      var module = new WebAssembly.Module(bytes);
-      instance = new WebAssembly.Instance(module, imports);
+      stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
     } catch (e) {
-      if (!(e instanceof RangeError)) {
-        failed(e);
-        return {};
-      }
-      WebAssembly.instantiate(bytes, imports).then(function (result) {
-        receive(result.instance, result.module);
-      }).catch(failed);
-      return {};
+      return Promise.resolve(bytes).then(sorvantaInflate);
     }
-    receive(instance, module);
-    return instance.exports;
+    return new Response(stream).arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
   };
+  var started = false;
+  var start = function () {
+    if (started) return;
+    started = true;
+    Promise.all([unpack(bytesOf('@WASM_ELEMENT@')), unpack(bytesOf('@SCRIPT_ELEMENT@'))]).then(function (parts) {
+      var bytes = parts[0];
+      // Where WebAssembly does not run, the program's own start-up says so.
+      Module.wasmBinary = bytes;
+      if (typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function') {
+        Module.instantiateWasm = function (imports, receive) {
+          WebAssembly.instantiate(bytes, imports).then(function (result) {
+            receive(result.instance, result.module);
+          }).catch(function (reason) {
+            Module.printErr('failed to prepare wasm: ' + reason);
+            Module.onAbort(reason);
+          });
+          return {};
+        };
+      }
+      var script = document.createElement('script');
+      script.textContent = new TextDecoder().decode(parts[1]);
+      document.body.appendChild(script);
+    }, function (reason) {
+      Module.onAbort('the page holds it damaged: ' + (reason && reason.message || reason));
+    });
+  };
+  // After the first frame of the page (a page not shown draws none: it starts at once).
+  if (document.visibilityState === 'hidden') start();
+  else requestAnimationFrame(function () { setTimeout(start, 0); });
+  document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') start(); });
 })();

@@ -2,7 +2,7 @@
 """Makes the browser program's two forms from the built sorvanta.js and sorvanta.wasm.
 
   make_web.py page --out sorvanta-VERSION-web.html ...
-      one self-contained HTML file: the WebAssembly (base64), the script, the style and
+      one self-contained HTML file: the WebAssembly and the script (compressed), the style and
       the icon inside it, so that it runs opened from disk with no network at all;
   make_web.py zip --out sorvanta-VERSION-web.zip ...
       the same program as files for a web server, with a web app manifest and a
@@ -22,14 +22,19 @@ tests (tests/e2e/web/driver.js) agree on, each name written in one place:
                         page.html's report of a failure: on the status line before the
                         window is ready, in an error box after (Module.sorvantaShowError,
                         which the script sets; fatal: the window takes nothing more)
-  #sv-wasm              the WebAssembly as base64, in the single page (WASM_ELEMENT here,
-                        read by inline_wasm.js)
-The script makes every element of the program's, at its first use: .sv-desktop, where
-the window goes; #sv-picker, the file input (the tests may hold it); the window, a
-section of role "region" named by its caption, whose title is #sv-title-N and whose
-controls are #sv-control-N (a label names its box: the tests find boxes by their label,
-buttons by their text, as a screen reader does); message boxes, modal <dialog>s named
-by #sv-message-N-caption and described by #sv-message-N-text.
+  #sv-wasm, #sv-script  the WebAssembly and the program's script, compressed (raw DEFLATE, base64), in the single
+                        page (WASM_ELEMENT, SCRIPT_ELEMENT here; read by inline_wasm.js)
+  sorvantaEarly         page.html's record of what the user did before the program was up
+                        (held events, a pick begun), which the script takes over and replays
+  sorvantaFit(win)      page.html's layout of the window for the screen (desktop or touch)
+The page holds the main form's window as the build drew it (form_html.py, from the form's
+description): .sv-desktop, where the window goes; #sv-picker, the file input (the tests
+may hold it); the window, a section of role "region" named by its caption and aria-busy
+until the program is up, whose title is #sv-title-N and whose controls are #sv-control-N
+(a label names its box: the tests find boxes by their label, buttons by their text, as a
+screen reader does). The script takes those elements over, or makes them where the page
+has none; it makes message boxes, modal <dialog>s named by #sv-message-N-caption and
+described by #sv-message-N-text.
 """
 import argparse
 import base64
@@ -37,13 +42,19 @@ import hashlib
 import io
 import json
 import os
+import re
 import sys
 import time
 import zipfile
+import zlib
+
+import form_html
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The element of the single page that holds the WebAssembly.
 WASM_ELEMENT = "sv-wasm"
+# The element of the single page that holds the program's script, run by inline_wasm.js.
+SCRIPT_ELEMENT = "sv-script"
 
 
 def read(path, mode="rb"):
@@ -58,30 +69,55 @@ def inline_script(code):
     return f"<script>\n{code}\n</script>"
 
 
-def page(head, program):
+def drawn_window(args):
+    # What the screen reader says for the picture: the program's one copy of it.
+    found = re.search(r'PictureText = u"([^"]*)"', read(args.picture_text, "r"))
+    if not found:
+        sys.exit(f"make_web.py: {args.picture_text} holds no PictureText")
+    try:
+        window, picks = form_html.window_html(read(args.description, "r"), found.group(1), args.picks)
+    except form_html.FormError as e:
+        sys.exit(f"make_web.py: {args.description}: {e}")
+    return (f"<script>sorvantaWindowComing({json.dumps(picks)});</script>\n" + window
+            + "\n<script>sorvantaWindowDrawn();</script>")
+
+
+def page(head, program, window):
     template = read(os.path.join(HERE, "page.html"), "r")
-    for marker in ("<!--sorvanta:head-->", "<!--sorvanta:program-->"):
+    for marker in ("<!--sorvanta:head-->", "<!--sorvanta:window-->", "<!--sorvanta:program-->"):
         if template.count(marker) != 1:
             sys.exit(f"make_web.py: page.html must hold {marker} once")
-    return template.replace("<!--sorvanta:head-->", head).replace("<!--sorvanta:program-->", program)
+    return (template.replace("<!--sorvanta:head-->", head).replace("<!--sorvanta:window-->", window)
+            .replace("<!--sorvanta:program-->", program))
 
 
 def data_url(kind, data):
     return f"data:{kind};base64,{base64.b64encode(data).decode('ascii')}"
 
 
+def packed(data):
+    # Raw DEFLATE at zlib's best, as base64: what the page's loader unpacks.
+    squeeze = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return base64.b64encode(squeeze.compress(data) + squeeze.flush()).decode("ascii")
+
+
 def single_page(args):
-    wasm = base64.b64encode(read(args.wasm)).decode("ascii")
     head = f'<link rel="icon" href="{data_url("image/png", read(args.icon))}">'
-    # The program gets its WebAssembly from the page and fetches nothing. As a data
-    # block it is no script for the browser to parse; base64 holds no "<", so it
-    # cannot end its element early. The page is all ASCII (page.html writes its one
-    # ellipsis as &hellip;): the browser decodes such a document in its fast path.
-    loader = read(os.path.join(HERE, "inline_wasm.js"), "r").replace("@WASM_ELEMENT@", WASM_ELEMENT)
-    program = (f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{wasm}</script>\n'
-               + inline_script(loader) + "\n"
-               + inline_script(read(args.js, "r")))
-    return page(head, program).encode("utf-8")
+    # The program gets its WebAssembly from the page and fetches nothing. Both it and the
+    # program's script are data blocks, compressed: no script for the browser to parse, and
+    # a third of the bytes to read before the page can be drawn; base64 holds no "<", so
+    # neither can end its element early. The page is all ASCII (page.html writes its one
+    # ellipsis as &hellip;): the browser decodes such a document in its fast path. The
+    # loader unpacks and runs them once the page has been drawn (the window the build drew
+    # is then on the screen, and the page's thread is free for a click on it while the
+    # program is made ready).
+    loader = (read(os.path.join(HERE, "inline_wasm.js"), "r").replace("@WASM_ELEMENT@", WASM_ELEMENT)
+              .replace("@SCRIPT_ELEMENT@", SCRIPT_ELEMENT)
+              .replace("@INFLATE@", read(os.path.join(HERE, "inflate.js"), "r").replace("\n", "\n  ").rstrip()))
+    program = (f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{packed(read(args.wasm))}</script>\n'
+               f'<script type="application/octet-stream" id="{SCRIPT_ELEMENT}">{packed(read(args.js))}</script>\n'
+               + inline_script(loader))
+    return page(head, program, drawn_window(args)).encode("utf-8")
 
 
 def manifest(version):
@@ -111,7 +147,7 @@ def server_files(args):
         "  navigator.serviceWorker.register('service-worker.js').catch(function (e) { console.warn(e); });")
         + '\n<script src="sorvanta.js" onerror="sorvantaFailed(\'the file sorvanta.js could not be loaded.\')"></script>')
     files = {
-        "index.html": page(head, program).encode("utf-8"),
+        "index.html": page(head, program, drawn_window(args)).encode("utf-8"),
         "sorvanta.js": read(args.js),
         "sorvanta.wasm": read(args.wasm),
         "manifest.webmanifest": manifest(args.version),
@@ -162,6 +198,14 @@ def main():
     parser.add_argument("--icon512", help="zip: the app's icon, 512 px")
     parser.add_argument("--folder", help="zip: the folder the files are in (also unpacked alone)")
     parser.add_argument("--out", required=True)
+    source = os.path.dirname(os.path.dirname(HERE))
+    parser.add_argument("--description", default=os.path.join(source, "ui", "Unit1.dfm"),
+                        help="the main form's description, drawn into the page")
+    parser.add_argument("--picture-text", default=os.path.join(source, "platform", "vcl", "web", "picture.cpp"),
+                        help="the source that holds the picture's text alternative (PictureText)")
+    # Unit1.cpp's OpenClick begins with the file picker: a click on it before the program is up
+    # opens the picker at once, in the click's own gesture, for the program to take over.
+    parser.add_argument("--picks", default="Open", help="the button whose click begins with the file picker")
     args = parser.parse_args()
     if args.form == "page":
         write(args.out, single_page(args))

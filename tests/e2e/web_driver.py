@@ -26,6 +26,7 @@ import signal
 import subprocess
 import tempfile
 import threading
+import time
 import zipfile
 
 from driver import Dialog, Driver, WindowInfo
@@ -555,6 +556,46 @@ class WebDriver(Driver):
         run.expect(not state["inert"] and state["busy"] is None,
                    f"the window is {'inert' if state['inert'] else 'not inert'} with aria-busy {state['busy']!r}")
         run.expect(state["offered"] == 1, f"a screen reader is offered {state['offered']} windows, not the one")
+
+    def step_start_held(self, run):
+        """The page again, its program held before it starts: the window the build drew is shown
+        and says it is busy, yet is not inert (a click on it is held for the program, not lost),
+        and a screen reader is offered it."""
+        shown = self.call("startHeld")
+        state = shown["state"]
+        run.expect(not state["inert"] and state["busy"] == "true",
+                   f"before the program is up the window is {'inert' if state['inert'] else 'not inert'} "
+                   f"with aria-busy {state['busy']!r}")
+        run.expect(state["offered"] == 1, f"a screen reader is offered {state['offered']} windows, not the one")
+        self.drawn = shown["elements"]
+
+    def step_start_without(self, run, what):
+        """The page again, in a browser that has no `what` (a global the page uses where there is
+        one): the window comes up all the same."""
+        shown = self.call("startWithout", timeout=120, what=what)
+        run.expect(shown["missing"], f"the page still has {what}: the driver could not take it away")
+
+    def step_taken_over(self, run):
+        """The program is up and has taken over the window the build drew: the same elements, in
+        the same order, with the same ids, attributes, places and text."""
+        self.call("idle", timeout=60)
+        now = self.call("windowElements")
+        for i, (was, became) in enumerate(zip(self.drawn, now)):
+            run.expect(was == became, f"element {i} of the window was drawn as {was!r}, the program has {became!r}")
+        run.expect(len(self.drawn) == len(now), f"the window was drawn with {len(self.drawn)} elements, "
+                                                f"the program has {len(now)}")
+
+    def step_waits_for_pick(self, run):
+        """The program comes up and waits for the pick begun before it was up: the window becomes inert."""
+        deadline = time.monotonic() + 60
+        while not self.call("windowState")["inert"]:
+            run.expect(time.monotonic() < deadline, "the program never came to wait for the pick begun before it was up")
+            time.sleep(0.05)
+
+    def step_pickers_opened(self, run, count):
+        """So many file pickers were opened since the page was opened."""
+        opened = self.call("saves")["choosers"]
+        run.expect(opened == count, f"{opened} file pickers were opened, expected {count}")
 
     def step_without_cancel_event(self, run):
         """The page again, in a browser that fires no `cancel` on a file input."""

@@ -3,7 +3,9 @@
 // function's C prototype is in imports.h, and what the page calls back is in
 // exports.h; the page around it is resources/web/page.html, and what the page,
 // this script and the tests agree on is listed in resources/web/make_web.py.
-// Every element of the program's is made here.
+// The page holds the main form's window as the build drew it (form_html.py):
+// the program takes those elements over and sets each of them as it would set
+// one it made; it makes the rest (and a window where the page holds none).
 //
 // It builds on the runtime layer's script (platform/rtl/web/library.js), and
 // meets it in two places: $SorvantaFiles, which holds the files the user handed
@@ -30,12 +32,22 @@ mergeInto(LibraryManager.library, {
     // One window: the page's main form.
     window: null,
     tabList: [],
+    // Until the window is up and has been handed what the user did before
+    // (page.html's sorvantaEarly): the window says it is busy meanwhile.
+    starting: true,
+    // Taking over the window the page holds: where its focus was, and the pick
+    // that a click before the program was up began (pickFile takes it).
+    adopting: false,
+    focusAtStart: null,
+    earlyPick: null,
 
     // The page's own elements, made at first use: where the window goes, and the
     // file picker (#sv-picker, which the tests may look for).
     desktop: null,
     picker: null,
     placeFor: function(kind) {
+      if (!SorvantaUI[kind]) SorvantaUI[kind] = kind === 'picker' ? document.getElementById('sv-picker')
+                                                                  : document.querySelector('.sv-desktop');
       if (!SorvantaUI[kind]) {
         const element = document.createElement(kind === 'picker' ? 'input' : 'div');
         if (kind === 'picker') {
@@ -70,13 +82,46 @@ mergeInto(LibraryManager.library, {
       const before = SorvantaUI.focusBefore;
       SorvantaUI.focusBefore = null;
       if (before && before.isConnected && typeof before.focus === 'function') before.focus();
+      // What the user did before the program was up goes on once it is free (after this wait's end).
+      if (SorvantaUI.starting && document.documentElement.dataset.sorvanta === 'ready') setTimeout(SorvantaUI.takeEarly, 0);
     },
     showWindowState: function() {
       const win = SorvantaUI.window;
       if (!win) return;
       win.inert = SorvantaUI.closed();
-      if (SorvantaWait.busy()) win.setAttribute('aria-busy', 'true');
+      if (SorvantaWait.busy() || SorvantaUI.starting) win.setAttribute('aria-busy', 'true');
       else win.removeAttribute('aria-busy');
+    },
+    // Hands the program, one at a time and each once, what the user did to the
+    // window before it was up (page.html holds it), as the same events on the
+    // same elements; a wait of the program's holds the rest back until it is free.
+    takeEarly: function() {
+      const early = window.sorvantaEarly;
+      if (!SorvantaUI.starting || !early) return;
+      while (early.held.length && !SorvantaUI.closed()) {
+        const held = early.held.shift();
+        early.passing = true;
+        SorvantaUI.earlyPick = held.pick;
+        try {
+          if (held.type === 'click') {
+            held.target.click();
+          } else if (held.type === 'keydown') {
+            held.target.dispatchEvent(new KeyboardEvent('keydown',
+              {key: held.key, shiftKey: held.shiftKey, bubbles: true, cancelable: true}));
+          } else if (held.type === 'drop') {
+            const transfer = new DataTransfer();
+            held.files.forEach(function(file) { transfer.items.add(file); });
+            held.target.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+          }
+        } finally {
+          early.passing = false;
+          SorvantaUI.earlyPick = null;
+        }
+      }
+      if (early.held.length) return;
+      early.open = true;
+      SorvantaUI.starting = false;
+      SorvantaUI.showWindowState();
     },
     closed: function() {
       return SorvantaWait.busy() || SorvantaUI.stopped;
@@ -88,41 +133,9 @@ mergeInto(LibraryManager.library, {
       fn();
     },
 
-    // The window at its designed size where it fits the page's width (with the
-    // desktop's padding of 8 px a side, page.html); on a narrower screen (a phone,
-    // a window zoomed in) the same controls laid out for touch, one below another
-    // in the document's order, which is the form's tab order with each label before
-    // its box, then the text and the picture: html.sv-touch, page.html's style.
+    // Laid out for the screen, desktop or touch, as page.html lays out the window it holds.
     fit: function() {
-      const win = SorvantaUI.window;
-      if (!win || win.hidden) return;
-      const root = document.documentElement;
-      const frame = win.parentElement;
-      root.classList.remove('sv-touch');
-      const width = win.offsetWidth, height = win.offsetHeight;
-      const touch = width > root.clientWidth - 16;
-      if (touch) SorvantaUI.markLines(win.sorvantaClient);
-      root.classList.toggle('sv-touch', touch);
-      frame.style.width = touch ? '' : width + 'px';
-      frame.style.height = touch ? '' : height + 'px';
-    },
-    // Laid out for touch, the form's lines of text flow as paragraphs: a line one
-    // step below the one before and further in carries on its sentence; a larger
-    // step down than between the lines of a paragraph starts a new paragraph;
-    // any other line starts a line of its own (sv-line, sv-paragraph: page.html).
-    markLines: function(client) {
-      const lines = Array.from(client.children).filter(function(e) {
-        return e.tagName === 'LABEL' && !e.htmlFor && !e.hidden;
-      });
-      const steps = lines.slice(1).map(function(e, i) { return e.sorvantaTop - lines[i].sorvantaTop; });
-      const step = Math.min.apply(null, steps.filter(function(s) { return s > 0; }).concat([Infinity]));
-      lines.forEach(function(e, i) {
-        const down = i > 0 ? steps[i - 1] : 0;
-        const on = i > 0 && down === step && e.sorvantaLeft > lines[i - 1].sorvantaLeft;
-        const apart = i > 0 && down > 1.25 * step;
-        e.classList.toggle('sv-paragraph', apart);
-        e.classList.toggle('sv-line', !on && !apart);
-      });
+      window.sorvantaFit(SorvantaUI.window);
     },
 
     // Tab and Shift+Tab go round the window's controls in the form's tab order.
@@ -198,9 +211,15 @@ mergeInto(LibraryManager.library, {
     // no `change` (it may give the focus back before it sends one). A file that
     // comes after that is taken all the same: the button that asked for the pick
     // is clicked again, and its pick answered with that file.
+    //
+    // A click before the program was up has opened the picker already (page.html,
+    // in the click's gesture): this pick is that one, and what the picker has told
+    // since is told again, the file if one was picked.
     pickFile: function() {
       const input = SorvantaUI.placeFor('picker');
       const asker = SorvantaUI.clicking;
+      const early = SorvantaUI.earlyPick;
+      SorvantaUI.earlyPick = null;
       if (SorvantaUI.lateChange) input.removeEventListener('change', SorvantaUI.lateChange);
       SorvantaUI.lateChange = null;
       return new Promise(function(resolve) {
@@ -239,28 +258,53 @@ mergeInto(LibraryManager.library, {
         input.addEventListener('change', changed);
         input.addEventListener('cancel', cancelled);
         SorvantaUI.lateChange = changed;
-        // Cleared, so that picking the same file again is a change too.
-        input.value = '';
-        input.click();
+        if (early) {
+          input.removeEventListener('change', early.tell);
+          input.removeEventListener('cancel', early.tell);
+        } else {
+          // Cleared, so that picking the same file again is a change too.
+          input.value = '';
+          input.click();
+        }
         // Only now: the click that opened the picker is no sign that it closed.
         window.addEventListener('focus', focused);
         document.addEventListener('click', interrupted, true);
         document.addEventListener('keydown', interrupted, true);
+        if (early && early.told.length) {
+          const picked = early.told.indexOf('change') >= 0 && input.files && input.files.length;
+          input.dispatchEvent(new Event(picked ? 'change' : 'cancel'));
+        }
       });
     },
     // The form's window: a title bar and a client area, in a frame on the page's desktop.
     makeWindow: function(form) {
-      const win = document.createElement('section');
+      const drawn = document.querySelector('.sv-desktop .sv-window');
+      SorvantaUI.adopting = !!(drawn && drawn.querySelector('.sv-title') && drawn.querySelector('.sv-client'));
+      const win = SorvantaUI.adopting ? drawn : document.createElement('section');
       win.className = 'sv-window';
       win.setAttribute('role', 'region');
-      win.hidden = true;
       const id = SorvantaUI.add(win);
-      const title = document.createElement('div');
+      const title = SorvantaUI.adopting ? drawn.querySelector('.sv-title') : document.createElement('div');
       title.className = 'sv-title';
       title.id = 'sv-title-' + id;
       win.setAttribute('aria-labelledby', title.id);
-      const client = document.createElement('div');
+      const client = SorvantaUI.adopting ? drawn.querySelector('.sv-client') : document.createElement('div');
       client.className = 'sv-client';
+      if (SorvantaUI.adopting) {
+        // Its elements move into their order as the program sets it, which takes their focus away.
+        const focus = document.activeElement;
+        SorvantaUI.focusAtStart = focus && win.contains(focus) ? {element: focus,
+          range: focus.tagName === 'INPUT' ? [focus.selectionStart, focus.selectionEnd, focus.selectionDirection] : null} : null;
+        win.sorvantaClient = client;
+        win.sorvantaTitle = title;
+        win.sorvantaForm = form;
+        win.addEventListener('keydown', SorvantaUI.onKey);
+        SorvantaUI.window = win;
+        SorvantaWait.watch(SorvantaUI.showBusy);
+        SorvantaUI.showErrorsInWindow();
+        return id;
+      }
+      win.hidden = true;
       win.append(title, client);
       win.sorvantaClient = client;
       win.sorvantaTitle = title;
@@ -272,8 +316,13 @@ mergeInto(LibraryManager.library, {
       SorvantaUI.placeFor('desktop').appendChild(frame);
       SorvantaUI.window = win;
       SorvantaWait.watch(SorvantaUI.showBusy);
-      // The page's start-up script reports what fails outside the program here,
-      // once the window is up; after a stop (fatal) the window takes nothing more.
+      SorvantaUI.showWindowState();
+      SorvantaUI.showErrorsInWindow();
+      return id;
+    },
+    // The page's start-up script reports what fails outside the program here,
+    // once the window is up; after a stop (fatal) the window takes nothing more.
+    showErrorsInWindow: function() {
       Module['sorvantaShowError'] = function(text, fatal) {
         if (fatal) {
           SorvantaUI.stopped = true;
@@ -281,7 +330,6 @@ mergeInto(LibraryManager.library, {
         }
         SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
       };
-      return id;
     },
     // A click of the user's on a button, for the program; a pick it makes knows which button asked.
     click: function(control) {
@@ -337,13 +385,23 @@ mergeInto(LibraryManager.library, {
       SorvantaUI.fitting = true;
       window.addEventListener('resize', SorvantaUI.fit);
     }
+    // The focus where the user left it in the window the page held, or on the first control.
+    const had = SorvantaUI.focusAtStart;
+    SorvantaUI.focusAtStart = null;
     const first = SorvantaUI.tabList[0];
-    if (first) first.focus();
-    // Once the window is drawn: a message of the form's OnShow comes over it.
+    if (had && had.element.isConnected && win.contains(had.element)) {
+      had.element.focus();
+      if (had.range) had.element.setSelectionRange(had.range[0], had.range[1], had.range[2]);
+    } else if (first) {
+      first.focus();
+    }
+    // Once the window is drawn: a message of the form's OnShow comes over it, and then
+    // what the user did before the program was up.
     requestAnimationFrame(function() {
       setTimeout(function() {
         document.documentElement.dataset.sorvanta = 'ready';
         Module['_sorvanta_window_shown'](win.sorvantaForm);
+        SorvantaUI.takeEarly();
       }, 0);
     });
   },
@@ -369,6 +427,11 @@ mergeInto(LibraryManager.library, {
     // text, then the pictures.
     for (let i = count - 1; i >= 0; --i) client.insertBefore(SorvantaUI.tabList[i], client.firstChild);
     Array.from(client.getElementsByTagName('img')).forEach(function(e) { client.appendChild(e); });
+    // Every control is made by now: what the page held and the program did not take goes.
+    if (SorvantaUI.adopting) {
+      Array.from(client.children).forEach(function(e) { if (!e.sorvantaTaken) e.remove(); });
+      SorvantaUI.adopting = false;
+    }
   },
 
   // void sorvanta_window_accept_files(int window, int accept);
@@ -421,8 +484,17 @@ mergeInto(LibraryManager.library, {
     made[{{{ SorvantaKindEdit }}}] = ['input', 'edit'];
     made[{{{ SorvantaKindButton }}}] = ['button', 'button'];
     made[{{{ SorvantaKindPicture }}}] = ['img', 'picture'];
-    const element = document.createElement(made[kind][0]);
-    const id = SorvantaUI.add(element);
+    const id = SorvantaUI.nextId;
+    const client = SorvantaUI.get(windowId).sorvantaClient;
+    // The page's element of that number and kind, where it holds the window; else a new one.
+    const drawn = SorvantaUI.adopting ? document.getElementById('sv-control-' + id) : null;
+    const taken = drawn && drawn.parentElement === client && drawn.tagName === made[kind][0].toUpperCase();
+    if (drawn && !taken) drawn.remove();
+    const element = taken ? drawn : document.createElement(made[kind][0]);
+    element.sorvantaTaken = true;
+    // A box the user typed in before the program was up keeps what they typed.
+    element.sorvantaTyped = taken && kind === {{{ SorvantaKindEdit }}} && element.value !== element.defaultValue;
+    SorvantaUI.add(element);
     element.id = 'sv-control-' + id;
     element.className = 'sv-control sv-' + made[kind][1];
     if (kind === {{{ SorvantaKindEdit }}}) {
@@ -440,7 +512,7 @@ mergeInto(LibraryManager.library, {
       element.alt = '';
       element.draggable = false;
     }
-    SorvantaUI.get(windowId).sorvantaClient.appendChild(element);
+    if (!taken) client.appendChild(element);
     return id;
   },
 
@@ -478,8 +550,6 @@ mergeInto(LibraryManager.library, {
     else style.setProperty('--sv-width', width + 'px');
     if (height < 0) style.removeProperty('--sv-height');
     else style.setProperty('--sv-height', height + 'px');
-    element.sorvantaLeft = left;
-    element.sorvantaTop = top;
   },
 
   // void sorvanta_control_text(int control, const char16_t* text);
@@ -491,7 +561,8 @@ mergeInto(LibraryManager.library, {
       element.sorvantaTitle.textContent = value;
       element.setAttribute('aria-label', value);
     } else if (element.tagName === 'INPUT') {
-      element.value = value;
+      if (!element.sorvantaTyped) element.value = value;
+      element.sorvantaTyped = false;
     } else if (element.tagName === 'IMG') {
       element.alt = value;
     } else {
@@ -534,7 +605,9 @@ mergeInto(LibraryManager.library, {
     let binary = '';
     for (let i = 0; i < bytes.length; i += 0x8000)
       binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    SorvantaUI.get(id).src = 'data:image/gif;base64,' + btoa(binary);
+    const url = 'data:image/gif;base64,' + btoa(binary);
+    // The page's picture may be this one already: it is not decoded again.
+    if (SorvantaUI.get(id).getAttribute('src') !== url) SorvantaUI.get(id).src = url;
   },
 
   // int sorvanta_message_box(const char16_t* text, const char16_t* caption, int yesNo, int error);  waits

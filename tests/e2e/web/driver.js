@@ -146,13 +146,16 @@ function watchReads() {
     `(${event.reason && event.reason.stack || ''})`));
 }
 
-function removeWebAssembly() { delete window.WebAssembly; }
+// A browser without one of the things the page uses where it has them (WebAssembly; the
+// browser's own decoder of compressed data, DecompressionStream).
+function removeGlobal(name) { delete window[name]; }
 
 // Installed before any script of the page runs: where the driver can hold the page back, to see
 // it while it waits for the browser. `pass(what)` is immediate unless the driver holds `what`
-// ("reads": a file's bytes; "saves": a write through the save dialog), and then ends when the
-// driver lets go.
-function prepareHolds() {
+// ("reads": a file's bytes; "saves": a write through the save dialog; "start": the program's
+// WebAssembly made ready, so the program is not up), and then ends when the driver lets go.
+// `held` names those held from the first.
+function prepareHolds(held) {
   const holds = {
     pass(what) {
       const hold = holds[what];
@@ -162,8 +165,18 @@ function prepareHolds() {
     },
   };
   Object.defineProperty(window, '__sorvantaHolds', { value: holds });
+  for (const what of held || []) {
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
+    holds[what] = { waiting: 0, released, release };
+  }
   const read = Blob.prototype.arrayBuffer;
   Blob.prototype.arrayBuffer = function (...args) { return holds.pass('reads').then(() => read.apply(this, args)); };
+  // (Served, the program fetches its WebAssembly: instantiateStreaming.)
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const original = typeof WebAssembly === 'object' && WebAssembly[name];
+    if (original) WebAssembly[name] = function (...args) { return holds.pass('start').then(() => original.apply(WebAssembly, args)); };
+  }
 }
 
 // The page again, unable to make the program's window: a browser that refuses the element the
@@ -174,6 +187,11 @@ function refuseWindow() {
     if (String(tag).toLowerCase() === 'section') throw new DOMException('no window can be made here', 'NotSupportedError');
     return make.call(this, tag, ...rest);
   };
+  // The window the page holds, drawn by the build, goes before the program starts: it makes its own.
+  document.addEventListener('DOMContentLoaded', () => {
+    const drawn = document.querySelector('.sv-desktop');
+    if (drawn) drawn.remove();
+  }, { once: true });
 }
 
 // As in a browser that fires no `cancel` on a file input (Safari before 16.4, older Firefox):
@@ -201,9 +219,9 @@ async function start(options) {
 
 // A new page (in a context of its own where the engine has them) for the scenario, every
 // request, download and error of it watched.
-async function openPage(options, init = []) {
+async function openPage(options, init = [], held = []) {
   const page = await engine.open({ ...options,
-    init: [...init, [prepareSaving, options.save], [watchReads, null], [prepareHolds, null]] });
+    init: [...init, [prepareSaving, options.save], [watchReads, null], [prepareHolds, held]] });
   run = { page, options, save: options.save, broken: false, earlier: null, left: false };
 }
 
@@ -215,7 +233,7 @@ async function openPage(options, init = []) {
 async function startBroken({ how, url }) {
   const { options } = run;
   const earlier = await stop();   // what the first page did wrong still fails the scenario
-  if (how === 'no-wasm') await openPage(options, [[removeWebAssembly, null]]);
+  if (how === 'no-wasm') await openPage(options, [[removeGlobal, 'WebAssembly']]);
   else if (how === 'no-script') await openPage({ ...options, url });
   else if (how === 'no-window') await openPage(options, [[refuseWindow, null]]);
   else fail(`no way ${how} to break the page`);
@@ -307,10 +325,13 @@ async function one(role, name, within, where = 'the window') {
 const button = async (name) => control('button', name);
 const textbox = async (box) => control('textbox', BOXES[box] || fail(`no box ${box}`));
 
-async function windowReady(timeout = 60000) {
+// The window shown, and (unless `drawn`: only the window the page holds, drawn by the build) the
+// program up: the window no longer says it is busy.
+async function windowReady(timeout = 60000, drawn = false) {
   const shown = async () => {
     const buttons = await regionButtons('Chang');
-    return buttons.length === 1 && await run.page.call((b) => b.getBoundingClientRect().width > 0, buttons[0]);
+    return buttons.length === 1 && await run.page.call((b, drawn) => b.getBoundingClientRect().width > 0 &&
+      (drawn || b.closest('[role=region]').getAttribute('aria-busy') !== 'true'), buttons[0], drawn);
   };
   try {
     await until(shown, timeout, 'the window');
@@ -618,15 +639,45 @@ async function release({ what }) {
   }, what);
 }
 
+// The page again, for the scenario's next steps: opened with `init` run before its own
+// scripts and `held` held (see prepareHolds), until its window is up (with `drawn`, only the
+// window the build drew).
+async function reopen(init, held = [], drawn = false) {
+  const { options } = run;
+  const earlier = await stop();   // what the first page did wrong still fails the scenario
+  await openPage(options, init, held);
+  run.earlier = earlier;
+  await run.page.goto(options.url);
+  await windowReady(60000, drawn);
+}
+
+// The page again, its program held before it starts (see prepareHolds): what it shows then is
+// the window the build drew; returns how that window is, and its elements as the page holds them.
+async function startHeld() {
+  await reopen([], ['start'], true);
+  return { state: await windowState(), elements: await run.page.call(windowElements, await region()) };
+}
+
+// The page again, in a browser that has no `what` (a global of the window): it should come up
+// all the same, by another way.
+async function startWithout({ what }) {
+  await reopen([[removeGlobal, what]]);
+  return { missing: await run.page.call((name) => !(name in window), what) };
+}
+
+// In the page: the window's elements, each with its tag, its attributes (its style as the
+// browser reads it) and its own text, in the document's order; the state that tells busy
+// from free (aria-busy, inert) is left out.
+function windowElements(win) {
+  return [win, ...win.querySelectorAll('*')].map((el) => [el.tagName,
+    ...[...el.attributes].filter((a) => !['style', 'aria-busy', 'inert'].includes(a.name)).map((a) => `${a.name}=${a.value}`).sort(),
+    `style=${el.style.cssText}`, [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.data).join('')].join(' | '));
+}
+
 // The page again, in a browser that fires no `cancel` on a file input: from its first script
 // on, a `cancel` on a file input reaches none of its listeners.
 async function withoutCancelEvent() {
-  const { options } = run;
-  const earlier = await stop();   // what the first page did wrong still fails the scenario
-  await openPage(options, [[swallowFileCancel, null]]);
-  run.earlier = earlier;
-  await run.page.goto(options.url);
-  await windowReady();
+  await reopen([[swallowFileCancel, null]]);
 }
 
 // The page gets the focus back, as when the person leaves the browser's file picker.
@@ -687,6 +738,9 @@ const ops = {
   release,
   windowState,
   withoutCancelEvent,
+  startHeld,
+  startWithout,
+  async windowElements() { return run.page.call(windowElements, await region()); },
   looks,
   // The screen (the page's viewport) made that size, as a phone turned or a window resized does.
   async resize({ width, height }) {
@@ -802,7 +856,8 @@ async function serve() {
     try {
       if (!ops[op]) fail(`unknown request ${op}`);
       if (op !== 'launch' && op !== 'start' && op !== 'close' && op !== 'stop' && !run) fail('no page is open');
-      if (run && op !== 'stop' && op !== 'close') await settleSaves();
+      // (start stops the run before it, and says what that run left unsaved.)
+      if (run && op !== 'stop' && op !== 'close' && op !== 'start') await settleSaves();
       const value = await ops[op](args || {});
       if (run && op !== 'stop' && op !== 'close') await settleSaves();
       answer = { id, ok: true, value: value === undefined ? null : value };
