@@ -2,7 +2,7 @@
 # Runs one ctest test many times in a row with the machine loaded on purpose, to
 # show that an end-to-end suite is red only for a real fault, on a busy machine too.
 #
-#   tests/e2e/under_load.sh [--runs N] [--stress N] [--cpus LIST] BUILD_DIR TEST
+#   tests/e2e/under_load.sh [--runs N] [--stress N] [--cpus LIST] [--jobs N] BUILD_DIR TEST
 #
 #   --runs N     how many runs in a row (default 10); every run is counted, none
 #                stops the others
@@ -10,6 +10,8 @@
 #                cores it may use; 0: none, for when other suites are the load)
 #   --cpus LIST  the runs and the hogs on these cores only (taskset -c LIST), e.g.
 #                0,1 for a 2-core machine
+#   --jobs N     TEST is a pattern (ctest -R), and a run is every test it matches, N at a
+#                time (ctest -j N): a whole suite, e.g. --jobs 4 build/web e2e_web_
 #   TEST         the ctest name (an exact name, e.g. e2e_gtk or e2e_win32)
 #
 # Prints each run's result, time and the load average seen while it ran (the
@@ -21,11 +23,13 @@ set -euo pipefail
 runs=10
 stress=
 cpus=
+jobs=
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --stress) stress=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
     --) shift; break ;;
     -*) echo "under_load.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
@@ -42,10 +46,22 @@ if [ ! -f "$build/CTestTestfile.cmake" ]; then
   echo "under_load.sh: $build is no configured build folder (no CTestTestfile.cmake)" >&2
   exit 2
 fi
-# The test given is the one run: refuse a name that ctest does not know.
-if ! ctest --test-dir "$build" -N -R "^${test}\$" | grep -q "Total Tests: 1\$"; then
-  echo "under_load.sh: $build has no test named $test (ctest --test-dir $build -N lists them)" >&2
-  exit 2
+case $jobs in *[!0-9]*) echo "under_load.sh: --jobs takes a number, not '$jobs'" >&2; exit 2 ;; esac
+# The test given is the one run (with --jobs, the tests it matches): refuse a name that
+# ctest does not know.
+if [ -n "$jobs" ]; then
+  match=$test
+  count=$(ctest --test-dir "$build" -N -R "$match" | sed -n 's/^Total Tests: //p')
+  if [ "${count:-0}" -eq 0 ]; then
+    echo "under_load.sh: $build has no test that matches $test (ctest --test-dir $build -N lists them)" >&2
+    exit 2
+  fi
+else
+  match="^${test}\$"
+  if ! ctest --test-dir "$build" -N -R "$match" | grep -q "Total Tests: 1\$"; then
+    echo "under_load.sh: $build has no test named $test (ctest --test-dir $build -N lists them)" >&2
+    exit 2
+  fi
 fi
 command -v stress-ng >/dev/null || { echo "under_load.sh: stress-ng is missing (apt-get install stress-ng)" >&2; exit 2; }
 
@@ -58,7 +74,7 @@ else
 fi
 : "${stress:=$(( 2 * cores ))}"
 
-logs="$build/logs/under-load/$test-$(date +%Y%m%d-%H%M%S)"
+logs="$build/logs/under-load/$(printf %s "$test" | tr -c 'A-Za-z0-9_.\n-' _)-$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$logs"
 samples="$logs/loadavg"
 
@@ -80,14 +96,17 @@ fi
 ( while :; do echo "$(date +%s) $(cut -d' ' -f1 /proc/loadavg)"; sleep 5; done ) >"$samples" &
 sampler=$!
 
-echo "under_load.sh: $test in $build, $runs runs in a row, stress-ng --cpu $stress beside" \
+# One test's whole output; of a suite, the output of those that fail.
+how=(-V)
+[ -z "$jobs" ] || how=(-j "$jobs" --output-on-failure)
+echo "under_load.sh: $test${jobs:+ (${count} tests, $jobs at a time)} in $build, $runs runs in a row, stress-ng --cpu $stress beside" \
      "${cpus:+(all on cores $cpus) }(logs: $logs)"
 failures=0
 times=()
 for (( i = 1; i <= runs; i++ )); do
   began=$(date +%s)
   status=0
-  "${pin[@]}" ctest --test-dir "$build" -R "^${test}\$" -V >"$logs/run-$i.log" 2>&1 || status=$?
+  "${pin[@]}" ctest --test-dir "$build" -R "$match" "${how[@]}" >"$logs/run-$i.log" 2>&1 || status=$?
   ended=$(date +%s)
   took=$(( ended - began ))
   times+=("$took")
