@@ -815,6 +815,7 @@ const ops = {
   // save dialog, or the downloads' names.
   async saves() {
     const offered = run.save === 'picker' ? await run.page.call(() => window.__sorvantaPicker.offered.slice()) : [];
+    if (run.page.collect) await run.page.collect();
     return { offered, downloads: run.page.downloads.slice(), choosers: run.page.pickers };
   },
   async serviceWorker() {

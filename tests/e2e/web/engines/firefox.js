@@ -25,10 +25,12 @@ const STAND_IN = `(() => {
   if (globalThis.__sorvantaPickers) return 'there';
   const waiting = [];
   globalThis.__sorvantaPickers = waiting;
+  globalThis.__sorvantaPickersOpened = 0;
   const factory = {
     createInstance(iid) {
       const picker = {
-        init() {}, appendFilter() {}, appendFilters() {}, open(callback) { waiting.push({ picker, callback }); },
+        init() {}, appendFilter() {}, appendFilters() {},
+        open(callback) { globalThis.__sorvantaPickersOpened += 1; waiting.push({ picker, callback }); },
         displayDirectory: null, displaySpecialDirectory: '', file: null, defaultString: '', defaultExtension: '',
         filterIndex: 0, addToRecentDocs: false, okButtonLabel: '', mode: 0,
         QueryInterface: ChromeUtils.generateQI(['nsIFilePicker']),
@@ -53,6 +55,27 @@ const answer = (file) => `(() => {
 
 const FIREFOX_CLOSES_LEFT = 'Firefox opens no second file picker while one waits, so a picker the person leaves is '
   + 'closed, and no file comes from it later';
+
+// A context whose scripts run in the browser's parent process with its privileges: the
+// browser's own window (BiDi's chrome scope, as in Firefox 153 ESR), or else a tab of
+// about:preferences, a page of the browser's own that runs there (Firefox 140 ESR, Debian 12's
+// main archive). That tab stays open as long as the browser: the stand-in lives in it.
+async function parentContext(connection) {
+  const { result } = await connection.send('browsingContext.getTree', { 'moz:scope': 'chrome' });
+  const own = result.contexts.find((c) => c['moz:scope'] === 'chrome');
+  if (own) return own.context;
+  const { result: tab } = await connection.send('browsingContext.create', { type: 'tab', background: true });
+  // The navigation moves the tab into the parent process, and BiDi does not see it end: the
+  // tab is ready once a script there can reach the browser's components.
+  await connection.send('browsingContext.navigate', { context: tab.context, url: 'about:preferences', wait: 'none' });
+  await until(async () => {
+    const { result: seen } = await connection.send('script.evaluate', { target: { context: tab.context }, awaitPromise: false,
+      expression: "location.href === 'about:preferences' && typeof Components === 'object' && !!Components.manager" })
+      .catch(() => ({ result: {} }));
+    return seen.type === 'success' && seen.result.value === true;
+  }, 60000, "Firefox's about:preferences, to reach its parent process");
+  return tab.context;
+}
 
 async function launch({ executable, scratch }) {
   if (!fs.existsSync(executable)) fail(`no browser at ${executable} (Debian's package "firefox-esr")`);
@@ -87,47 +110,66 @@ async function launch({ executable, scratch }) {
     },
   });
   const connection = browser.connection;
-  const { result } = await connection.send('browsingContext.getTree', { 'moz:scope': 'chrome' });
-  const chrome = result.contexts[0].context;
+  const chrome = await parentContext(connection);
   const inParent = async (expression) => {
     const { result: answer_ } = await connection.send('script.evaluate', { expression, target: { context: chrome }, awaitPromise: false });
     if (answer_.type !== 'success') fail(`in the browser's parent process: ${JSON.stringify(answer_.exceptionDetails || answer_)}`);
     return answer_.result.value;
   };
   await inParent(STAND_IN);
-  // What the browser tells of downloads, by the navigation that each one is.
+  // What the browser tells of downloads, by the navigation that each one is (Firefox 153 ESR);
+  // Firefox 140 ESR tells nothing of them: its downloads are then read from their folder.
   const begun = new Map();
+  const tells = await connection.send('session.subscribe',
+    { events: ['browsingContext.downloadWillBegin', 'browsingContext.downloadEnd'] }).then(() => true, () => false);
   connection.on('browsingContext.downloadWillBegin', (event) => begun.set(event.navigation, { name: event.suggestedFilename }));
   connection.on('browsingContext.downloadEnd', (event) => {
     const download = begun.get(event.navigation);
     if (download) Object.assign(download, { status: event.status, file: event.filepath });
   });
-  // The browser's word that the page opened its picker.
-  const shown = { page: null };
-  connection.on('input.fileDialogOpened', () => { if (shown.page) shown.page.pickers += 1; });
   return {
     version: `Firefox ${(await browser.version()).replace(/^firefox\//, '')}`,
-    open: async (options) => { shown.page = await openPage(browser, inParent, begun, downloads, options); return shown.page; },
+    open: (options) => openPage(browser, inParent, tells ? begun : null, downloads, options),
     close: () => browser.close(),
   };
+}
+
+// The page's viewport made width x height. With the viewport puppeteer sets a screen orientation,
+// which Firefox 140 ESR knows nothing of (the viewport itself is set all the same, in the same
+// breath): there the viewport is waited for.
+async function sized(page, width, height, phone) {
+  const viewport = { width, height, deviceScaleFactor: phone ? 2 : 1, isMobile: phone, hasTouch: phone };
+  const oriented = await page.setViewport(viewport).then(() => true, (e) => {
+    if (!/unknown command emulation\.setScreenOrientationOverride/.test(e.message)) throw e;
+    return false;
+  });
+  if (!oriented) {
+    await until(() => page.evaluate((w, h) => innerWidth === w && innerHeight === h, width, height), 30000,
+      `Firefox's page at ${width} x ${height}`);
+  }
 }
 
 async function openPage(browser, inParent, begun, downloads, { url, workdir, width, height, phone, init }) {
   // A picker left open by a scenario that failed is no part of this one.
   await inParent(`globalThis.__sorvantaPickers.splice(0).forEach((s) => s.callback.done(Ci.nsIFilePicker.returnCancel)), 'cleared'`);
-  begun.clear();
+  // The pickers this page opens: those the stand-in is asked to show from now on.
+  const pickersBefore = await inParent('globalThis.__sorvantaPickersOpened');
+  if (begun) begun.clear();
   freshFolder(downloads);
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({ width, height, deviceScaleFactor: phone ? 2 : 1, isMobile: phone, hasTouch: phone });
+  await sized(page, width, height, phone);
   for (const [fn, arg] of init) await page.evaluateOnNewDocument(fn, arg);
-  const moved = new Set();
+  const moved = [];   // the names of the downloads moved into workdir
+  const movedNavigations = new Set();
   const it = {
     foreign: [],
     errors: [],
     reportsErrors: true,
-    get downloads() { return [...begun.values()].map((d) => d.name); },
+    get downloads() { return begun ? [...begun.values()].map((d) => d.name) : moved.slice(); },
     pickers: 0,
+    // The pickers opened, as the stand-in was asked to show them.
+    async collect() { it.pickers = (await inParent('globalThis.__sorvantaPickersOpened')) - pickersBefore; },
     async goto(to) { await page.goto(to); },
     async reload() { await page.reload(); },
     async call(fn, ...args) { return page.evaluate(fn, ...args.map((a) => (a && a.handle) || a)); },
@@ -144,7 +186,7 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     async rect(ref) { return ref.handle.boundingBox(); },
     async click(ref) { await ref.handle.click(); },
     async tap(ref) { await ref.handle.tap(); },
-    async resize(w, h) { await page.setViewport({ width: w, height: h, deviceScaleFactor: phone ? 2 : 1, isMobile: phone, hasTouch: phone }); },
+    async resize(w, h) { await sized(page, w, h, phone); },
     async clickAt(x, y) { await page.mouse.click(x, y); },
     async key(key) {
       const keys = KEYS[key] || [key];
@@ -177,15 +219,30 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     // Waits until the browser has begun the downloads the page started and finished each, then
     // moves them into the scenario's folder under the names the page gave.
     async settle(list) {
+      if (!begun) {
+        // Each written whole under the name the page gave (the folder is emptied for each page,
+        // and each download moved out of it once it is whole).
+        for (const { name, size } of list.slice(moved.length)) {
+          const file = path.join(downloads, path.basename(name));
+          const have = () => { try { return fs.statSync(file).size; } catch (e) { return null; } };
+          const part = () => fs.existsSync(`${file}.part`);
+          await until(() => (size === null ? have() !== null : have() === size) && !part(), 60000,
+            `the download ${name} written whole (${size} bytes; ${have() === null ? 'no such file yet' : `${have()} bytes so far`})`);
+          moveInto(file, workdir, name);
+          moved.push(name);
+        }
+        return;
+      }
       const started = list.length;
       await until(() => begun.size >= started, 30000,
         `the browser telling of the page's ${started} downloads (it told of ${JSON.stringify(it.downloads)})`);
       await until(() => [...begun.values()].every((d) => d.status), 60000, `the downloads ${JSON.stringify(it.downloads)} finishing`);
       for (const [navigation, d] of begun) {
-        if (moved.has(navigation)) continue;
+        if (movedNavigations.has(navigation)) continue;
         if (d.status !== 'complete') fail(`the download of ${d.name} ended ${d.status}`);
         moveInto(d.file, workdir, d.name);
-        moved.add(navigation);
+        movedNavigations.add(navigation);
+        moved.push(d.name);
       }
     },
     async close() { await within(context.close(), 20000, 'the user context closing'); },
