@@ -127,9 +127,16 @@ async function launch({ executable, scratch }) {
     const download = begun.get(event.navigation);
     if (download) Object.assign(download, { status: event.status, file: event.filepath });
   });
+  // The browser's word, the moment the page opens its picker (bench.js times it; Firefox 153 ESR
+  // tells it, 140 does not). The scenarios count the pickers the stand-in was asked to show.
+  const shown = { page: null };
+  connection.on('input.fileDialogOpened', () => { if (shown.page) shown.page.pickers += 1; });
   return {
     version: `Firefox ${(await browser.version()).replace(/^firefox\//, '')}`,
-    open: (options) => openPage(browser, inParent, tells ? begun : null, downloads, options),
+    open: async (options) => {
+      shown.page = await openPage(browser, inParent, tells ? begun : null, downloads, options);
+      return shown.page;
+    },
     close: () => browser.close(),
   };
 }
