@@ -33,13 +33,24 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/lib.sh"
 stop_on_error
 stops_early() { echo before; false; echo after; }
-start_suite good ctest_suite build/passing
+# The first suite is still running when the second is started: it ends only once the run
+# has said that the second waits (or after a minute, and then the check below fails),
+# however slowly a busy machine runs the script in between.
+until_second_waits() {
+  local i
+  for i in $(seq 600); do
+    grep -q 'suite bad waits' "$RUN_OUTPUT" && break
+    sleep 0.1
+  done
+  ctest_suite build/passing
+}
+start_suite good until_second_waits
 start_suite bad ctest_suite build/failing
 start_suite early stops_early
 wait_suites
 SH
 status=0
-SORVANTA_SUITES=1 bash "$work/tree/run.sh" >"$work/out" 2>&1 || status=$?
+RUN_OUTPUT="$work/out" SORVANTA_SUITES=1 bash "$work/tree/run.sh" >"$work/out" 2>&1 || status=$?
 tail_of() { tail -n 3 "$work/out"; }
 
 check "a failed suite fails the run" [ "$status" -ne 0 ]
