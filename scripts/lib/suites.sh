@@ -64,11 +64,14 @@ wait_suites() {
   return $status
 }
 
-# The tests a suite's log names as failed (ctest's closing list), or what stopped it.
+# The tests a suite's log names as failed (ctest's closing list: the last one, as a failed
+# test's own output, shown above it, may hold such a list too), or what stopped it.
 failed_tests() {
   local tests
-  tests=$(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/s/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' "$1" |
-          paste -sd, - | sed 's/,/, /g')
+  tests=$(awk '/^The following tests FAILED:/ { n = 0; inside = 1; next }
+               inside && /^[[:space:]]*[0-9]+ - / { sub(/^[[:space:]]*[0-9]+ - /, ""); sub(/ .*/, ""); names[++n] = $0; next }
+               { inside = 0 }
+               END { for (i = 1; i <= n; i++) printf "%s%s", (i > 1 ? ", " : ""), names[i] }' "$1")
   if [ -n "$tests" ]; then echo "the tests $tests"
   else grep -m1 '^== FAILED' "$1" | sed 's/^== FAILED: //' || echo "see the end of its log"
   fi

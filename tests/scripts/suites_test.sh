@@ -21,7 +21,8 @@ cmake_minimum_required(VERSION 3.25)
 project(Tiny NONE)
 enable_testing()
 add_test(NAME passes COMMAND true)
-add_test(NAME breaks COMMAND sh -c "echo the reason it broke; exit 3")
+# Its output holds a list of failed tests of its own (as a test of these scripts' does).
+add_test(NAME breaks COMMAND sh -c "echo the reason it broke; printf 'The following tests FAILED:\\n\\t  7 - inner (Failed)\\n'; exit 3")
 CMAKE
 cmake -S "$work/tree/project" -B "$work/tree/build/failing" >/dev/null
 sed '/breaks/d' "$work/tree/project/CMakeLists.txt" >"$work/tree/project/CMakeLists.ok"
