@@ -118,4 +118,18 @@ function moveInto(from, workdir, name) {
   return target;
 }
 
-module.exports = { fail, sleep, until, within, ownRequest, domDialogs, confirmDialogs, freshFolder, moveInto };
+// Downloads of a browser that tells of none: each of those the page started (`list`, past the
+// names already in `moved`) is taken from the download folder once the file of its name holds
+// the page's whole blob (its size) and `writing(file)` is false, then moved into workdir.
+async function settleFromFolder(list, moved, downloads, workdir, writing = () => false) {
+  for (const { name, size } of list.slice(moved.length)) {
+    const file = path.join(downloads, path.basename(name));
+    const have = () => { try { return fs.statSync(file).size; } catch (e) { return null; } };
+    await until(() => (size === null ? have() !== null : have() === size) && !writing(file), 60000,
+      `the download ${name} written whole (${size} bytes; ${have() === null ? 'no such file yet' : `${have()} bytes so far`})`);
+    moveInto(file, workdir, name);
+    moved.push(name);
+  }
+}
+
+module.exports = { fail, sleep, until, within, ownRequest, domDialogs, confirmDialogs, freshFolder, moveInto, settleFromFolder };

@@ -15,7 +15,7 @@
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
-const { fail, until, within, ownRequest, domDialogs, confirmDialogs, freshFolder, moveInto } = require('./common');
+const { fail, until, within, ownRequest, domDialogs, confirmDialogs, freshFolder, moveInto, settleFromFolder } = require('./common');
 
 const KEYS = { SelectAll: ['Control', 'a'], 'Shift+Tab': ['Shift', 'Tab'], Space: [' '] };
 
@@ -227,17 +227,8 @@ async function openPage(browser, inParent, begun, downloads, { url, workdir, wid
     // moves them into the scenario's folder under the names the page gave.
     async settle(list) {
       if (!begun) {
-        // Each written whole under the name the page gave (the folder is emptied for each page,
-        // and each download moved out of it once it is whole).
-        for (const { name, size } of list.slice(moved.length)) {
-          const file = path.join(downloads, path.basename(name));
-          const have = () => { try { return fs.statSync(file).size; } catch (e) { return null; } };
-          const part = () => fs.existsSync(`${file}.part`);
-          await until(() => (size === null ? have() !== null : have() === size) && !part(), 60000,
-            `the download ${name} written whole (${size} bytes; ${have() === null ? 'no such file yet' : `${have()} bytes so far`})`);
-          moveInto(file, workdir, name);
-          moved.push(name);
-        }
+        // Firefox writes into NAME.part until the download is whole.
+        await settleFromFolder(list, moved, downloads, workdir, (file) => fs.existsSync(`${file}.part`));
         return;
       }
       const started = list.length;

@@ -16,7 +16,7 @@ const fs = require('fs');
 const net = require('net');
 const path = require('path');
 const { spawn } = require('child_process');
-const { fail, sleep, until, within, ownRequest, domDialogs, confirmDialogs, freshFolder, moveInto } = require('./common');
+const { fail, sleep, until, within, ownRequest, domDialogs, confirmDialogs, freshFolder, settleFromFolder } = require('./common');
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const MINIBROWSER = process.env.SORVANTA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -229,16 +229,7 @@ async function openPage(s, downloads, { url, workdir, width, height, init }) {
     // WebKit writes a download under its final name as it goes and tells of nothing: each of
     // the downloads the page started is taken once the file of its name holds the page's whole
     // blob (its size), then moved into the scenario's folder.
-    async settle(list) {
-      for (const { name, size } of list.slice(moved.length)) {
-        const file = path.join(downloads, path.basename(name));
-        const have = () => { try { return fs.statSync(file).size; } catch (e) { return null; } };
-        await until(() => size === null ? have() !== null : have() === size, 60000,
-          `the download ${name} written whole (${size} bytes; ${have() === null ? 'no such file yet' : `${have()} bytes so far`})`);
-        moveInto(file, workdir, name);
-        moved.push(name);
-      }
-    },
+    async settle(list) { await settleFromFolder(list, moved, downloads, workdir); },
     // What the page loaded, from its resource timing (WebDriver tells of no request).
     async collect() {
       const loaded = await call(() => [location.href, ...performance.getEntriesByType('resource').map((e) => e.name)]).catch(() => []);
