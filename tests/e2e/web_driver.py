@@ -551,7 +551,10 @@ class WebDriver(Driver):
         self.call("release", what=what)
 
     def step_free(self, run):
-        """The window takes input again and no longer says it is busy, to a screen reader too."""
+        """The window takes input again and no longer says it is busy, to a screen reader too.
+        Waited for: a message box closes at the click on its button, and the program takes the
+        answer, and frees the window, at the dialog's close event, a moment later."""
+        self.call("idle", timeout=30)
         state = self.call("windowState")
         run.expect(not state["inert"] and state["busy"] is None,
                    f"the window is {'inert' if state['inert'] else 'not inert'} with aria-busy {state['busy']!r}")
