@@ -64,6 +64,10 @@ void Initialize() {
         throw Exception(display && *display ? u"cannot open the display " + FromUtf8(display)
                                             : UnicodeString(u"cannot open the display (DISPLAY is not set)"));
     }
+    // Pango reads the font configuration on a thread of its own once its font map
+    // is made: made now, that reading goes on beside the theme's, which the first
+    // window waits for anyway, instead of after it.
+    pango_cairo_font_map_get_default();
     ready = true;
 }
 

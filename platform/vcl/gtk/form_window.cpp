@@ -1,6 +1,7 @@
 // The form's top-level window: title, border style, position, icon, font, tab
 // order, and the files dropped on it.
 #include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <cmath>
 
@@ -51,12 +52,16 @@ void SetIcon(GtkWindow* window) {
 }
 
 // Asked of fontconfig by name, as Pango finds its fonts: listing every family
-// through Pango would make an object for each before the window is up.
+// through Pango would make an object for each before the window is up. Asked of
+// the configuration Pango's font map reads on its own thread (see Initialize):
+// fontconfig's default would read the whole configuration again, here, first.
 bool FamilyInstalled(const std::string& family) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    FcConfig* config = PANGO_IS_FC_FONT_MAP(map) ? pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(map)) : nullptr;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fonts = FcFontList(nullptr, pattern, wanted);
+    FcFontSet* fonts = FcFontList(config, pattern, wanted);
     const bool found = fonts && fonts->nfont > 0;
     if (fonts) FcFontSetDestroy(fonts);
     FcObjectSetDestroy(wanted);
@@ -116,7 +121,9 @@ GtkFormPeer::GtkFormPeer(TForm& form)
     g_object_ref(fixed_);
     const std::string name = WidgetName(form);
     gtk_widget_set_name(window_, name.c_str());
-    gtk_container_add(GTK_CONTAINER(window_), fixed_);
+    // The fixed goes into the window once it holds the controls (ChildrenCreated): each
+    // control put into a window would be styled and laid out there, in the theme's
+    // font, before it has the form's.
     gtk_widget_show(fixed_);
 
     style_ = gtk_css_provider_new();
@@ -212,6 +219,7 @@ void GtkFormPeer::SetVisible(bool visible) {
 }
 
 void GtkFormPeer::ChildrenCreated() {
+    if (!gtk_widget_get_parent(fixed_)) gtk_container_add(GTK_CONTAINER(window_), fixed_);
     for (TControl* c : form_.Controls())
         if (auto* label = dynamic_cast<TLabel*>(c)) NameByLabel(*label, label->GetCaption());
     ApplyTabOrder();
