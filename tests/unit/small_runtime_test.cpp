@@ -1,6 +1,7 @@
 // The program's own copies of the C++ runtime's throw functions and of its
-// handler of a failure nothing caught (platform/vcl/win32/small_runtime.cpp),
-// linked into this test program as into the Windows program.
+// handler of a failure nothing caught (platform/rtl/small_runtime.cpp), linked
+// into this test program as into the programs: the Windows one, and the GTK one
+// (each with the C++ runtime inside).
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -11,8 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/win32/small_runtime.h"
+#include "platform/rtl/small_runtime.h"
+
+#ifdef _WIN32
 #include "win32_support.h"
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 namespace {
 
@@ -39,7 +48,7 @@ Caught CaughtFrom(Step step) {
 // Sizes the compiler cannot see through, so that every check stays in the code.
 volatile std::size_t five = 5, seven = 7;
 
-TEST(Win32SmallRuntimeTest, LibraryFailuresArriveWithTheLibrarysWords) {
+TEST(SmallRuntimeTest, LibraryFailuresArriveWithTheLibrarysWords) {
     const struct {
         const char* name;
         std::function<void()> step;
@@ -84,7 +93,7 @@ std::string Formatted(std::size_t size, const char* format, ...) {
     return out.substr(0, out.find('\0'));
 }
 
-TEST(Win32SmallRuntimeTest, FormatFillsSizesAndTextsAndCutsToFit) {
+TEST(SmallRuntimeTest, FormatFillsSizesAndTextsAndCutsToFit) {
     EXPECT_EQ(Formatted(64, "a %zu b %zu c", std::size_t{0}, SIZE_MAX),
               "a 0 b " + std::to_string(SIZE_MAX) + " c");
     EXPECT_EQ(Formatted(64, "%s: 100%% of %zu", "name", std::size_t{42}), "name: 100% of 42");
@@ -95,11 +104,44 @@ TEST(Win32SmallRuntimeTest, FormatFillsSizesAndTextsAndCutsToFit) {
 }
 
 // A failure nothing catches: the handler says what it was, as the library's
-// does, and the program ends by abort() (exit code 3).
-TEST(Win32SmallRuntimeTest, FailureNothingCatchesIsToldAndEndsTheProgram) {
+// does, and the program ends by abort().
+#ifdef _WIN32
+// The program again, in its "terminate" mode: its standard error and its exit code (abort's is 3).
+bool AbortedTelling(std::string* errors) {
+    const DWORD code = RunSelf(L"terminate 5", errors);
+    std::erase(*errors, '\r');  // standard error is written as text
+    return code == 3u;
+}
+#else
+// A failure of the library escapes a function that may not throw.
+void Escape(std::size_t at) noexcept {
+    const std::string text = "abc";
+    if (text.substr(at).empty()) std::abort();
+}
+
+// In a child process, its standard error into a pipe: ended by SIGABRT?
+bool AbortedTelling(std::string* errors) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        Escape(five);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) errors->append(buffer, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+}
+#endif
+
+TEST(SmallRuntimeTest, FailureNothingCatchesIsToldAndEndsTheProgram) {
     std::string errors;
-    EXPECT_EQ(RunSelf(L"terminate 5", &errors), 3u);
-    std::erase(errors, '\r');  // standard error is written as text
+    EXPECT_TRUE(AbortedTelling(&errors));
     EXPECT_NE(errors.find("terminate called after throwing an instance of '"), std::string::npos) << errors;
     EXPECT_NE(errors.find("LibraryFailure"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\n  what():  basic_string::substr: __pos (which is 5) > this->size() (which is 3)\n"),

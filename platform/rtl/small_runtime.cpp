@@ -1,6 +1,7 @@
-// The Windows program carries its C++ runtime inside (one file to copy). Two
-// parts of that runtime weigh far more than they give this program, so it has
-// smaller ones of its own, linked in their place:
+// The programs carry their C++ runtime inside (Windows: one file to copy; GTK:
+// nothing to load and bind at start). Two parts of that runtime weigh far more
+// than they give this program, so it has smaller ones of its own, linked in
+// their place:
 //  - the library's failures (a string grown past its limit, an index past the
 //    end) reach the program's handlers with the library's own words, but as a
 //    plain std::exception: the library's std::logic_error family carries an old
