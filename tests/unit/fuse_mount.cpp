@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,8 +24,25 @@ bool Mounted(const std::string& dir) {
     return false;
 }
 
+namespace {
+
+// The cards are mounted in a mount namespace of this test's own, made once. A namespace
+// made elsewhere while a card is mounted (a container or a sandboxed service starting,
+// another test run's root) would otherwise hold a copy of the mount, and the driver, which
+// ends only once the kernel lets go of its file system, would wait for that namespace to
+// end. Where the test may not make one (not root), the cards are mounted as before.
+void KeepMountsToThisTest() {
+    static const bool done = [] {
+        return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 std::string FuseMount::Start(const std::vector<std::string>& command, const std::string& point) {
     if (const std::string missing = FuseMissing(); !missing.empty()) return missing;
+    KeepMountsToThisTest();
     Stop();
     point_ = point;
     driver_ = fork();

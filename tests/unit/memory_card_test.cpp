@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -165,6 +169,43 @@ TEST_P(MemoryCardTest, FullCardIsToldAndLeavesNothing) {
     Remount();
     EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.SAV", "PHOTOS.BIN"}));
     EXPECT_EQ(ReadBytes(card + "/GAME.SAV"), input);
+}
+
+// A mount namespace made elsewhere while the card is mounted (a container or a sandboxed
+// service starting, another test run's root) holds a copy of the mount: unmounting still
+// ends, soon, and the copy Chang wrote (and flushed) is on the card.
+TEST_P(MemoryCardTest, UnmountsWhileAnotherNamespaceHoldsTheCard) {
+    const Bytes input = SaveBytes(300000);
+    WriteBytes(card + "/GAME.SAV", input);
+    Remount();
+    // Made from the mount namespace this test was started in (its parent's), as a container would be.
+    const std::string parent = std::to_string(getppid());
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        execlp("nsenter", "nsenter", "--target", parent.c_str(), "--mount", "unshare", "--mount", "--propagation",
+               "private", "sleep", "45", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto nsOf = [](const std::string& pid) { return Output("readlink /proc/" + pid + "/ns/mnt"); };
+    for (int i = 0; i < 400 && nsOf(std::to_string(holder)) == nsOf("self"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const bool holding = nsOf(std::to_string(holder)) != nsOf("self");
+    Events said;
+    std::chrono::steady_clock::duration took{};
+    if (holding) {
+        EXPECT_EQ(Open(card + "/GAME.SAV"), Events{});
+        said = Chang();
+        const auto began = std::chrono::steady_clock::now();
+        Remount();
+        took = std::chrono::steady_clock::now() - began;
+    }
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(holding) << "unshare made no mount namespace of its own";
+    EXPECT_EQ(said, Events{"message: OK"});
+    EXPECT_LT(took, std::chrono::seconds(30)) << "unmounting waited for the other namespace to end";
+    EXPECT_EQ(ReadBytes(card + "/GAME.SAV.chang"), ConvertedBytes(input)) << "on the card after a remount";
 }
 
 const CardKind kExFat{"ExFat", "mkfs.exfat", true, ENOSPC,
