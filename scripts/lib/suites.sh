@@ -79,7 +79,8 @@ failed_tests() {
 
 # ctest_suite DIR [ctest options...]: every test of that build, in parallel where they
 # share nothing; a build with no tests at all is a failure, not a pass. Each failed
-# test's output is in DIR/Testing/Temporary/LastTest.log.
+# test's output is in what this prints (the suite's log): DIR/Testing/Temporary/LastTest.log
+# is the last ctest's of that build, which another suite's may have replaced by the end.
 ctest_suite() {
   local dir=$1; shift
   echo "== tests in $dir"
@@ -89,7 +90,7 @@ ctest_suite() {
   ctest --test-dir "$here/$dir" --output-on-failure --no-tests=error -j "${SORVANTA_TEST_JOBS:-$(nproc)}" "$@" 2>&1 |
     { grep -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' || true; } || rc=$?
   if [ $rc -ne 0 ]; then
-    say "FAILED: ctest in $dir exited with status $rc (the failed tests are listed above; their output is in $dir/Testing/Temporary/LastTest.log)"
+    say "FAILED: ctest in $dir exited with status $rc (the failed tests and their output are above)"
     return $rc
   fi
 }
