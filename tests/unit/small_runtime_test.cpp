@@ -23,6 +23,13 @@
 #include <csignal>
 #endif
 
+// A failure of the library escapes a function that may not throw (the Windows
+// tests' "terminate" mode runs it too).
+void EscapeFromNoexcept(std::size_t at) noexcept {
+    const std::string text = "abc";
+    if (text.substr(at).empty()) std::abort();
+}
+
 namespace {
 
 // What a failure inside the library reaches the program's handlers as.
@@ -113,12 +120,6 @@ bool AbortedTelling(std::string* errors) {
     return code == 3u;
 }
 #else
-// A failure of the library escapes a function that may not throw.
-void Escape(std::size_t at) noexcept {
-    const std::string text = "abc";
-    if (text.substr(at).empty()) std::abort();
-}
-
 // In a child process, its standard error into a pipe: ended by SIGABRT?
 bool AbortedTelling(std::string* errors) {
     int pipeEnds[2];
@@ -127,7 +128,7 @@ bool AbortedTelling(std::string* errors) {
     if (child == 0) {
         dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
-        Escape(five);
+        EscapeFromNoexcept(five);
         _exit(0);
     }
     close(pipeEnds[1]);

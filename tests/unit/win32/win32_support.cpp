@@ -300,12 +300,6 @@ int OwnerWithoutRight(const wchar_t* path) {
     return 0;
 }
 
-// terminate: a failure of the library escapes a function that may not throw.
-void Escape(std::size_t at) noexcept {
-    const std::string text = "abc";
-    if (text.substr(at).empty()) std::abort();
-}
-
 }  // namespace
 
 Faults::Faults(const FaultPlan& p, Observer o) {
@@ -327,7 +321,7 @@ int RunChildMode(int argc, wchar_t** argv) {
     if (argc >= 7 && std::wcscmp(argv[1], L"crash") == 0) return Crash(argc, argv);
     if (argc == 3 && std::wcscmp(argv[1], L"owner-without-right") == 0) return OwnerWithoutRight(argv[2]);
     if (argc == 3 && std::wcscmp(argv[1], L"terminate") == 0) {
-        Escape(std::wcstoul(argv[2], nullptr, 10));
+        EscapeFromNoexcept(std::wcstoul(argv[2], nullptr, 10));
         return 0;
     }
     return -1;

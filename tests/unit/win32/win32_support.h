@@ -53,8 +53,10 @@ bool ChangeRestoreRight(RightChange change);
 // Runs this test program again with the given arguments; returns its exit code,
 // and what it wrote to its standard error in `errors` when one is given.
 DWORD RunSelf(const std::wstring& args, std::string* errors = nullptr);
-// The child modes of this program (hold, crash): their exit code, or -1 when argv names none.
+// The child modes of this program (hold, crash, terminate): their exit code, or -1 when argv names none.
 int RunChildMode(int argc, wchar_t** argv);
+// terminate: a failure of the library escapes a function that may not throw (small_runtime_test.cpp).
+void EscapeFromNoexcept(std::size_t at) noexcept;
 
 // Another program that keeps the file open for writing, as an editor or a copy would.
 class OtherProcessHolding {
