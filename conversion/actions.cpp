@@ -99,10 +99,10 @@ void ChangAction(ConversionState& state, ActionView& view) {
     if (state.ConvertReady == 0 || !state.Image) return;
     // A bare name goes beside the save, where the system's dialog would put it.
     const UnicodeString path = ExpandFileNameFrom(view.OutputText(), state.PickedFolder);
-    if (FileExists(path) && !view.AskYesNo(ReplaceQuestion, ReplaceCaption)) return;
-
-    const Result written = SafeReplace(path, state.Image->data(), ImageSize);
-    // Withdrawn in the system's save dialog: nothing written, still Ready.
+    // Asked by the write itself, once it has looked at the name it then writes to.
+    const Result written = SafeReplace(path, state.Image->data(), ImageSize,
+                                       [&] { return view.AskYesNo(ReplaceQuestion, ReplaceCaption); });
+    // No to the question, or withdrawn in the system's save dialog: nothing written, still Ready.
     if (written.WasCancelled()) return;
     // Failed or not confirmed on disk, the image and the Ready state stay, so the
     // user can mend the path or write the same image again.

@@ -33,6 +33,8 @@ UnicodeString BadCopyText(const UnicodeString& left) {
            u". Your original save and any file of that name are untouched: keep the original, and try another card";
 }
 
+const char* const AppearedWords = "a file of that name appeared meanwhile, and it was left as it is";
+
 const char* const OtherHardLinksWords = "the file has other hard links, and replacing it would split them";
 const char* const OtherOwnerWords =
     "the file belongs to another user, and replacing it would change who may read it";

@@ -1,7 +1,12 @@
 #pragma once
-// The parts of a safe replace's messages that both platforms word alike; for
-// the two implementations of SafeReplace only.
-#include "safe_replace.h"
+// The words of a safe replace's messages, for every platform's SafeReplace.
+#include "result.h"
+#include "unicode_string.h"
+
+// The reason says what failed and in which step; the old file, or none, is still there.
+UnicodeString WriteErrorText(const UnicodeString& path, const UnicodeString& reason);
+// The whole content is under the path, but the system did not confirm that it will survive a crash.
+UnicodeString UnconfirmedWriteText(const UnicodeString& path, const UnicodeString& reason);
 
 // "<words> (<step>)": what failed, and in which step of the replace.
 UnicodeString InStep(const UnicodeString& words, const char* step);
@@ -21,6 +26,10 @@ extern const char* const ReadBackStep;
 // Why a copy read back from the card was refused (it differs, or it could not be read);
 // `left` is empty or what TempLeftText says of a temporary file that could not be removed.
 UnicodeString BadCopyText(const UnicodeString& left);
+
+// Why a new file was not put in place: another program made one of that name
+// after the look at the name found none, and nobody was asked about it.
+extern const char* const AppearedWords;
 
 // Our words for the refusals both platforms make before anything is written.
 extern const char* const OtherHardLinksWords;

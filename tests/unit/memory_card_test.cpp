@@ -18,6 +18,7 @@
 
 #include "conversion/actions.h"
 #include "fuse_mount.h"
+#include "platform/rtl/fault_seam.h"
 #include "scripted_view.h"
 #include "test_support.h"
 
@@ -142,8 +143,8 @@ TEST_P(MemoryCardTest, ReadOnlyCardIsRefusedAndKeepsTheOldFile) {
     Remount(true);
     ASSERT_EQ(Open(card + "/GAME.SAV"), Events{}) << "a read-only card can still be read";
     const std::string readOnlyWords = std::strerror(EROFS);
-    EXPECT_EQ(Chang({true}), (Events{kAsk, "error: Cannot write \"" + card + "/GAME.SAV.chang\": " + readOnlyWords +
-                                               " (checking the path)"}));
+    EXPECT_EQ(Chang(), (Events{"error: Cannot write \"" + card + "/GAME.SAV.chang\": " + readOnlyWords +
+                               " (checking the path)"}));
     view.output = card + "/OTHER.chang";
     EXPECT_EQ(Chang(), (Events{"error: Cannot write \"" + card + "/OTHER.chang\": " + readOnlyWords +
                                " (creating a temporary file in the folder)"}));
@@ -169,6 +170,34 @@ TEST_P(MemoryCardTest, FullCardIsToldAndLeavesNothing) {
     Remount();
     EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.SAV", "PHOTOS.BIN"}));
     EXPECT_EQ(ReadBytes(card + "/GAME.SAV"), input);
+}
+
+// A card's FUSE driver cannot refuse an existing name in the rename itself: a
+// file another program saves at the Output name while the copy is flushed is
+// still never replaced, and Chang asks about it the next time.
+std::string appearing;
+int AppearAtFlush(FileStep step) {
+    if (step == FileStep::Flush && !appearing.empty()) {
+        WriteBytes(appearing, {4, 5, 6});
+        appearing.clear();
+    }
+    return 0;
+}
+
+TEST_P(MemoryCardTest, FileThatAppearsMeanwhileIsKept) {
+    WriteBytes(card + "/GAME.SAV", SaveBytes(ImageSize));
+    ASSERT_EQ(Open(card + "/GAME.SAV"), Events{});
+    appearing = card + "/GAME.SAV.chang";
+    SetFaultHook(AppearAtFlush);
+    const Events told = Chang();
+    SetFaultHook(nullptr);
+    EXPECT_EQ(told, (Events{"error: Cannot write \"" + card +
+                            "/GAME.SAV.chang\": a file of that name appeared meanwhile, and it was left as it is "
+                            "(moving the file into place)"}));
+    Remount();
+    EXPECT_EQ(ReadBytes(card + "/GAME.SAV.chang"), (Bytes{4, 5, 6}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.SAV", "GAME.SAV.chang"}));
+    EXPECT_EQ(Chang({true}), (Events{kAsk, "message: OK"}));
 }
 
 // A mount namespace made elsewhere while the card is mounted (a container or a sandboxed

@@ -227,14 +227,13 @@ TEST_F(OutputPathTest, AbsoluteNameIsKept) {
     EXPECT_EQ(ReadBytes(elsewhere / "absolute.chang"), ConvertedBytes(input));
 }
 
-// The question is asked as for any existing file; Yes is then refused at once.
-TEST_F(OutputPathTest, ReadOnlyOutputIsRefusedAfterTheQuestion) {
+// Refused at the look at the name, before anyone is asked to replace it.
+TEST_F(OutputPathTest, ReadOnlyOutputIsRefusedWithoutAQuestion) {
     const std::string out = card + "/game.sav.chang";
     WriteBytes(out, {5, 6, 7});
     ASSERT_EQ(chmod(out.c_str(), 0444), 0);
     view.output = out;
-    EXPECT_EQ(Chang({true}), (Events{kAsk, "error: Cannot write \"" + out +
-                                               "\": the file is read-only (checking the path)"}));
+    EXPECT_EQ(Chang(), (Events{"error: Cannot write \"" + out + "\": the file is read-only (checking the path)"}));
     EXPECT_EQ(ReadBytes(out), (Bytes{5, 6, 7}));
     struct stat st {};
     ASSERT_EQ(stat(out.c_str(), &st), 0);

@@ -83,10 +83,6 @@ TEST(FileRoutinesTest, OpenReadSeekAndExists) {
     EXPECT_EQ(GetLastOSError(), EISDIR);
     EXPECT_EQ(FileOpen(FromUtf8(dir / "none"), fmOpenRead), InvalidHandle);
     EXPECT_EQ(GetLastOSError(), ENOENT);
-
-    EXPECT_TRUE(FileExists(FromUtf8(dir / "f")));
-    EXPECT_FALSE(FileExists(FromUtf8(dir / "d")));
-    EXPECT_FALSE(FileExists(FromUtf8(dir / "none")));
 }
 
 // A bare Output name is taken from the folder of the save, never from the current folder.

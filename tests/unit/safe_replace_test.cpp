@@ -21,7 +21,7 @@ const Bytes kNew = SaveBytes(300000);
 const Bytes kOld = {9, 8, 7, 6};
 
 Result Replace(const std::string& path, const Bytes& bytes = kNew) {
-    return SafeReplace(FromUtf8(path), bytes.data(), bytes.size());
+    return SafeReplace(FromUtf8(path), bytes.data(), bytes.size(), [] { return true; });
 }
 
 // What a replace tells the user, with its level: "" for a confirmed write.
@@ -117,18 +117,44 @@ TEST(SafeReplaceTest, LinksStayAndTheirTargetsAreReplaced) {
     WriteBytes(dir / "real/save", kOld);
     ASSERT_EQ(symlink("real/save", (dir / "relative").c_str()), 0);
     ASSERT_EQ(symlink((dir / "relative").c_str(), (dir / "chain").c_str()), 0);
-    ASSERT_EQ(symlink("real/absent", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("../real", (dir / "real/up").c_str()), 0);
 
     ASSERT_EQ(Told(Replace(dir / "chain")), "");
     EXPECT_TRUE(S_ISLNK(ModeOf(dir / "chain")));
     EXPECT_TRUE(S_ISLNK(ModeOf(dir / "relative")));
     EXPECT_EQ(ReadBytes(dir / "real/save"), kNew);
+    // A link among the folders on the way, too.
+    ASSERT_EQ(Told(Replace(dir / "real/up/save", kOld)), "");
+    EXPECT_EQ(ReadBytes(dir / "real/save"), kOld);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"chain", "real", "real/save", "real/up", "relative"}));
+}
 
-    ASSERT_EQ(Told(Replace(dir / "dangling")), "");
-    EXPECT_TRUE(S_ISLNK(ModeOf(dir / "dangling")));
-    EXPECT_EQ(ReadBytes(dir / "real/absent"), kNew);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"chain", "dangling", "real", "real/absent",
-                                                       "real/save", "relative"}));
+// Where the file a link points to is not there, a write through it would make
+// a file at a place the user never named: refused, as cp refuses it.
+TEST(SafeReplaceTest, LinkToNothingIsRefused) {
+    TempDir dir;
+    ASSERT_EQ(symlink("absent", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("dangling", (dir / "chain").c_str()), 0);
+    for (const char* name : {"dangling", "chain"})
+        EXPECT_EQ(Told(Replace(dir / name)),
+                  CannotWrite(dir / name, "it is a symbolic link to a file that does not exist, and writing through it "
+                                          "would make a file where you never named one (checking the path)"));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"chain", "dangling"}));
+}
+
+// Said No: nothing is made, and the old file stays; a new file is never asked about.
+TEST(SafeReplaceTest, TheQuestionComesOnlyForAFileThatIsThere) {
+    TempDir dir;
+    WriteBytes(dir / "out", kOld);
+    int asked = 0;
+    const Result no = SafeReplace(FromUtf8(dir / "out"), kNew.data(), kNew.size(), [&] { return ++asked, false; });
+    EXPECT_TRUE(no.WasCancelled());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ReadBytes(dir / "out"), kOld);
+    const Result fresh = SafeReplace(FromUtf8(dir / "new"), kNew.data(), kNew.size(), [&] { return ++asked, false; });
+    EXPECT_EQ(Told(fresh), "");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"new", "out"}));
 }
 
 // Targets refused before anything is made, even for root: the folder is left exactly as it was.

@@ -65,11 +65,7 @@ protected:
         ASSERT_EQ(state.ConvertReady, 1);
     }
     void TearDown() override { SetFaultHook(nullptr); }
-    Events Chang() {
-        view.answers.push_back(true);
-        ChangAction(state, view);
-        return view.TakeEvents();
-    }
+    Events Chang() { return view.Chang(state, {true}); }
     // The names beside the save other than the save and its output.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> rest;
@@ -114,6 +110,7 @@ struct FaultRow {
     std::vector<Fault> faults;
     After after;
     std::string reason;  // "<reason> (<step>)"; {temp} stands for the temporary file left behind
+    bool asked = true;   // the look at the name found the old file, and the question came
 };
 
 class FaultMatrixTest : public WriteFaultFixture, public testing::WithParamInterface<FaultRow> {};
@@ -135,7 +132,8 @@ TEST_P(FaultMatrixTest, OldOrNewIsWholeAndTheOutcomeIsTold) {
     }
     switch (row.after) {
     case After::OldKept:
-        EXPECT_EQ(events, (Events{kAsk, "error: Cannot write \"" + out + "\": " + reason}));
+        EXPECT_EQ(events, row.asked ? (Events{kAsk, "error: Cannot write \"" + out + "\": " + reason})
+                                    : (Events{"error: Cannot write \"" + out + "\": " + reason}));
         EXPECT_EQ(ReadBytes(out), kOld);
         break;
     case After::NewWritten:
@@ -168,7 +166,7 @@ const After Old = After::OldKept, New = After::NewWritten, Unconfirmed = After::
 INSTANTIATE_TEST_SUITE_P(
     Posix, FaultMatrixTest,
     testing::Values(
-        FaultRow{"CheckPath", {{S::CheckPath, EIO}}, Old, "{EIO} (checking the path)"},
+        FaultRow{"CheckPath", {{S::CheckPath, EIO}}, Old, "{EIO} (checking the path)", false},
 
         FaultRow{"CreateTemp", {{S::CreateTemp, EIO}}, Old, "{EIO} (creating a temporary file in the folder)"},
         FaultRow{"CreateTempEINTRIsRetried", {{S::CreateTemp, EINTR}}, New, ""},

@@ -68,11 +68,6 @@ void FileClose(THandle Handle) {
     if (Handle != InvalidHandle) close(static_cast<int>(Handle));
 }
 
-bool FileExists(const UnicodeString& FileName) {
-    struct stat st {};
-    return stat(ToUtf8(FileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 UnicodeString ExtractFilePath(const UnicodeString& FileName) {
     return UnicodeString(FileName.str().substr(0, NameStart<char16_t>(FileName.str())));
 }

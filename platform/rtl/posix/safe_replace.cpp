@@ -1,3 +1,5 @@
+#include "../safe_replace.h"
+
 #include "../safe_replace_text.h"
 
 #include <algorithm>
@@ -17,6 +19,29 @@
 
 namespace {
 
+// Our own codes, beside errno's (none of which is negative).
+constexpr int kDanglingLink = -10;   // a symbolic link to nothing
+constexpr int kMovedMeanwhile = -11;  // the file the kernel led to is no longer under the name it gave
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
 // Where a replace stopped. The checks of an existing file and the parts of
 // keeping its access share a step's words with another, but read some codes
 // as a refusal of ours rather than as the system's complaint.
@@ -33,6 +58,7 @@ enum class Step {
     DropCache,
     Close,
     Replace,
+    MoveIntoPlace,  // a new file: never over one that appeared meanwhile
     SyncFolder,
 };
 
@@ -50,6 +76,7 @@ const char* StepName(Step step) {
     case Step::DropCache: return "dropping the system's cached copy before reading it back";
     case Step::Close: return CloseStep;
     case Step::Replace: return "replacing the file";
+    case Step::MoveIntoPlace: return "moving the file into place";
     case Step::SyncFolder: return "syncing the folder";
     }
     return "";
@@ -59,7 +86,14 @@ const char* StepName(Step step) {
 // or ours where the step refused the file.
 UnicodeString Reason(int code, Step step) {
     UnicodeString words = SysErrorMessage(code);
-    if (step == Step::RefuseTarget && code == EACCES)
+    if (code == kDanglingLink)
+        words = "it is a symbolic link to a file that does not exist, and writing through it would make a file "
+                "where you never named one";
+    else if (code == kMovedMeanwhile)
+        words = "the file was moved or replaced while it was looked at";
+    else if (step == Step::MoveIntoPlace && code == EEXIST)
+        words = AppearedWords;
+    else if (step == Step::RefuseTarget && code == EACCES)
         words = "the file is read-only";
     else if (step == Step::RefuseTarget && code == EMLINK)
         words = OtherHardLinksWords;
@@ -80,6 +114,10 @@ std::string DirName(const std::string& path) {
 
 std::string BaseName(const std::string& path) { return path.substr(NameStart<char>(path)); }
 
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 // At most `limit` bytes of the name, never ending inside a UTF-8 sequence: FAT
 // and exFAT refuse a name that is not valid UTF-8.
 std::string CutName(const std::string& name, std::size_t limit) {
@@ -89,37 +127,89 @@ std::string CutName(const std::string& name, std::size_t limit) {
     return name.substr(0, end);
 }
 
+// What a replace acts on, as the kernel resolved it for this user: the folder by
+// descriptor and the name in it, so that nothing swapped under a name between the
+// look and the rename changes where the write goes.
 struct Target {
-    std::string path;  // the file to replace, links resolved
+    Descriptor folder;       // O_PATH
+    std::string folderPath;  // for what the user reads
+    std::string name;
     bool exists = false;
+    Descriptor file;  // O_PATH, when it exists
     struct stat st {};
 };
 
-// Follows symbolic links so that the file a link points to is replaced and the
-// link itself stays. Anything existing that is not a regular file is refused.
-int ResolveTarget(std::string path, Target& out) {
-    if (const int code = FaultAt(FileStep::CheckPath)) return code;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT) return errno;
-            out = {path, false, {}};
-            return 0;
+int OpenFolder(const std::string& path, Target& out) {
+    const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    out.folder = Descriptor(fd);
+    out.folderPath = path;
+    return 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The name the kernel knows a descriptor's file by ("/proc/self/fd/N" leads to it).
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Where the file a link led to lives: the folder and name the kernel gives for
+// it, checked to hold that very file. Since it has one name only (RefuseTarget),
+// that is the one entry a rename must replace.
+int PlaceOf(int fd, const struct stat& st, Target& out) {
+    std::string path(4096, '\0');
+    for (;;) {
+        const ssize_t n = readlink(ProcPath(fd).c_str(), path.data(), path.size());
+        if (n < 0) return errno;
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            break;
         }
-        if (S_ISLNK(st.st_mode)) {
-            std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-            const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-            if (n < 0) return errno;
-            link.resize(static_cast<std::size_t>(n));
-            path = (!link.empty() && link[0] == '/') ? link : DirName(path) + "/" + link;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-        if (!S_ISREG(st.st_mode)) return EINVAL;
-        out = {path, true, st};
-        return 0;
+        path.resize(path.size() * 2);
     }
-    return ELOOP;
+    if (path.empty() || path[0] != '/') return kMovedMeanwhile;
+    if (const int code = OpenFolder(DirName(path), out)) return code;
+    out.name = BaseName(path);
+    struct stat there {};
+    if (fstatat(out.folder.get(), out.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(there, st))
+        return kMovedMeanwhile;
+    return 0;
+}
+
+// Looks at the path the way the system resolves it for this user: the kernel
+// opens the folder and follows a link at the name, so that its protection of
+// shared folders (fs.protected_symlinks) refuses another user's link there as
+// it would for any program. The user's own link leads to the file that is then
+// replaced, and the link stays. A link to nothing is refused: it would make a
+// file where the user never named one. Anything that is not a regular file is
+// refused. `step` says where a failure is told.
+int ResolveTarget(const std::string& path, Target& out, Step& step) {
+    step = Step::CheckPath;
+    if (const int code = FaultAt(FileStep::CheckPath)) return code;
+    out.name = BaseName(path);
+    if (out.name.empty()) return EISDIR;
+    if (const int code = OpenFolder(DirName(path), out)) {
+        // As when the temporary file cannot be made there: the folder is missing.
+        if (code == ENOENT) step = Step::CreateTemp;
+        return code;
+    }
+    struct stat st {};
+    if (fstatat(out.folder.get(), out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    const bool link = S_ISLNK(st.st_mode);
+    const int fd = openat(out.folder.get(), out.name.c_str(), O_PATH | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
+    if (fd < 0) return errno == ENOENT ? (link ? kDanglingLink : kMovedMeanwhile) : errno;
+    Descriptor file(fd);
+    struct stat found {};
+    if (fstat(fd, &found) != 0) return errno;
+    if (!link && !SameFile(found, st)) return kMovedMeanwhile;
+    if (S_ISDIR(found.st_mode)) return EISDIR;
+    if (!S_ISREG(found.st_mode)) return EINVAL;
+    if (link)
+        if (const int code = PlaceOf(fd, found, out)) return code;
+    out.exists = true;
+    out.file = std::move(file);
+    out.st = found;
+    return 0;
 }
 
 // What stops the replace of an existing file before anything is made: a file
@@ -128,7 +218,7 @@ int ResolveTarget(std::string path, Target& out) {
 int RefuseTarget(const Target& target) {
     if (!target.exists) return 0;
     if ((target.st.st_mode & 0222) == 0) return EACCES;
-    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0 &&
+    if (faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
         (errno == EACCES || errno == EPERM || errno == EROFS))
         return errno;
     if (target.st.st_nlink > 1) return EMLINK;
@@ -137,18 +227,18 @@ int RefuseTarget(const Target& target) {
 
 // Exclusive create of a fresh name beside the target: never an existing file,
 // never another file system.
-int CreateTemp(const Target& target, std::string& tempPath, int& fd) {
+int CreateTemp(const Target& target, std::string& tempName, int& fd) {
     std::random_device seed;
     std::mt19937_64 rng(seed());
-    const std::string prefix = DirName(target.path) + "/." + CutName(BaseName(target.path), 200) + ".";
+    const std::string prefix = "." + CutName(target.name, 200) + ".";
     // Only the user may open it until KeepAccess has given it the old owner and
     // group: until then it would carry the user's own group.
     const mode_t mode = target.exists ? 0600 : 0666;
     for (int attempt = 0; attempt < 100;) {
-        tempPath = prefix + std::to_string(rng() % 1000000000) + ".tmp";
+        tempName = prefix + std::to_string(rng() % 1000000000) + ".tmp";
         int code = FaultAt(FileStep::CreateTemp);
         if (code == 0) {
-            fd = open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            fd = openat(target.folder.get(), tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
             if (fd >= 0) return 0;
             code = errno;
         }
@@ -225,7 +315,7 @@ int KeepAccess(int fd, const Target& target, Step& step) {
         if (fstat(fd, &made) != 0 || (made.st_mode & 0777) != mode) return code;
     }
     step = Step::KeepAttributes;
-    return CopyAttributes(target.path, fd);
+    return CopyAttributes(ProcPath(target.file.get()), fd);
 }
 
 int WriteAll(int fd, const unsigned char* data, std::size_t size) {
@@ -301,15 +391,28 @@ int Close(int fd) {
     return code;
 }
 
-int Rename(const std::string& from, const std::string& to) {
+// Puts the copy under the target's name. A file that was there when we looked
+// is replaced (the user said Yes to it); where there was none, a file that has
+// appeared since is never replaced. A file system that cannot refuse that in the
+// rename itself (FUSE drivers without rename2: FAT and exFAT on cards) is looked
+// at once more right before the rename.
+int PutInPlace(const Target& target, const std::string& tempName, Step& step) {
+    const int dir = target.folder.get();
+    step = target.exists ? Step::Replace : Step::MoveIntoPlace;
     if (const int code = FaultAt(FileStep::Replace)) return code;
-    return rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
+    if (target.exists) return renameat(dir, tempName.c_str(), dir, target.name.c_str()) != 0 ? errno : 0;
+    if (renameat2(dir, tempName.c_str(), dir, target.name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    struct stat st {};
+    if (fstatat(dir, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return renameat(dir, tempName.c_str(), dir, target.name.c_str()) != 0 ? errno : 0;
 }
 
 // After the rename, only the folder's entry may still be in memory. A file
 // system that cannot sync a folder (EINVAL, ENOTSUP) has nothing to confirm.
-int SyncFolder(const std::string& dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int SyncFolder(const Target& target) {
+    const int fd = openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     const int code = Flush(fd, FileStep::SyncFolder);
     close(fd);
@@ -318,29 +421,31 @@ int SyncFolder(const std::string& dir) {
 
 }  // namespace
 
-Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
+Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size, const MayReplace& Ask) {
     if (Path.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, StepName(Step::CheckPath)));
     Target target;
-    if (const int code = ResolveTarget(ToUtf8(Path), target)) return NotReplaced(Path, Reason(code, Step::CheckPath));
+    Step step = Step::CheckPath;
+    if (const int code = ResolveTarget(ToUtf8(Path), target, step)) return NotReplaced(Path, Reason(code, step));
     if (const int code = RefuseTarget(target)) return NotReplaced(Path, Reason(code, Step::RefuseTarget));
+    if (target.exists && !Ask()) return Result::Cancelled();
 
-    std::string tempPath;
+    std::string tempName;
     int fd = -1;
-    if (const int code = CreateTemp(target, tempPath, fd)) return NotReplaced(Path, Reason(code, Step::CreateTemp));
+    if (const int code = CreateTemp(target, tempName, fd)) return NotReplaced(Path, Reason(code, Step::CreateTemp));
 
     // Every failure from here on removes the temporary file, or says where it is left.
     auto removeTemp = [&]() -> UnicodeString {
         int left = FaultAt(FileStep::Cleanup);
-        if (left == 0 && unlink(tempPath.c_str()) != 0 && errno != ENOENT) left = errno;
-        return left != 0 ? TempLeftText(FromUtf8(tempPath), SysErrorMessage(left)) : UnicodeString();
+        if (left == 0 && unlinkat(target.folder.get(), tempName.c_str(), 0) != 0 && errno != ENOENT) left = errno;
+        return left != 0 ? TempLeftText(FromUtf8(Join(target.folderPath, tempName)), SysErrorMessage(left))
+                         : UnicodeString();
     };
-    auto abandon = [&](int code, Step step) { return Reason(code, step) + removeTemp(); };
+    auto abandon = [&](int code, Step failed) { return Reason(code, failed) + removeTemp(); };
     // Until Close, the descriptor is still open when a step fails.
-    auto closeAndAbandon = [&](int code, Step step) {
+    auto closeAndAbandon = [&](int code, Step failed) {
         close(fd);
-        return NotReplaced(Path, abandon(code, step));
+        return NotReplaced(Path, abandon(code, failed));
     };
-    Step step = Step::KeepAccess;
     if (const int code = KeepAccess(fd, target, step)) return closeAndAbandon(code, step);
     if (const int code = WriteAll(fd, static_cast<const unsigned char*>(Data), Size))
         return closeAndAbandon(code, Step::Write);
@@ -353,9 +458,9 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
         return NotReplaced(Path, BadCopyText(removeTemp()));
     }
     if (const int code = Close(fd)) return NotReplaced(Path, abandon(code, Step::Close));
-    if (const int code = Rename(tempPath, target.path)) return NotReplaced(Path, abandon(code, Step::Replace));
+    if (const int code = PutInPlace(target, tempName, step)) return NotReplaced(Path, abandon(code, step));
 
-    if (const int code = SyncFolder(DirName(target.path)))
+    if (const int code = SyncFolder(target))
         return Result::Error(UnconfirmedWriteText(Path, Reason(code, Step::SyncFolder)));
     return Result::Done();
 }

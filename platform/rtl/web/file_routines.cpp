@@ -42,10 +42,6 @@ void FileClose(THandle Handle) {
     if (Handle != InvalidHandle) sorvanta_file_close(static_cast<int>(Handle));
 }
 
-// The target of a save is picked in the browser's own save dialog, which asks
-// before it replaces a file; the page itself sees none of the user's files.
-bool FileExists(const UnicodeString&) { return false; }
-
 // A name on a page has no folder: the browser gives a picked file's name only,
 // and a typed folder is dropped when the save takes the name (path_parts.h).
 UnicodeString ExtractFilePath(const UnicodeString& FileName) {

@@ -37,7 +37,8 @@ const char* FailedStep(int code) {
 
 }  // namespace
 
-Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
+// The page sees no file of the user's, so it never asks: the browser's save dialog does.
+Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size, const MayReplace&) {
     const UnicodeString name = LastPart(Path);
     if (name.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, CheckPathStep));
     switch (const int done = sorvanta_save_file(name.c_str(), Data, Size)) {

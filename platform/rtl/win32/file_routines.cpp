@@ -102,22 +102,6 @@ void FileClose(THandle Handle) {
     if (Handle != InvalidHandle) CloseHandle(AsHandle(Handle));
 }
 
-bool FileExists(const UnicodeString& FileName) {
-    const std::wstring path = win32_path::ForApi(FileName);
-    const DWORD attrs = GetFileAttributesW(path.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) return false;
-    if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) return !(attrs & FILE_ATTRIBUTE_DIRECTORY);
-    // A link: what counts is what it leads to.
-    const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool file = GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    CloseHandle(h);
-    return file;
-}
-
 namespace {
 
 bool IsDelimiter(char16_t c) { return c == u'\\' || c == u'/'; }

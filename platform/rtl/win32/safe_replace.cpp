@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../file_routines.h"
+#include "../safe_replace.h"
 #include "../safe_replace_text.h"
 #include "fault_point.h"
 #include "long_path.h"
@@ -481,7 +482,7 @@ DWORD FlushFolder(const std::wstring& folder) {
 
 }  // namespace
 
-Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size) {
+Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size, const MayReplace& Ask) {
     const char* const checking = StepName(Step::CheckPath);
     if (Path.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, checking));
     if (const std::wstring problem = win32_name::ProblemWithPath(Path.w_str()); !problem.empty())
@@ -490,6 +491,7 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
     if (const DWORD code = ResolveTarget(Path, target)) return NotReplaced(Path, Reason(code, Step::CheckPath));
     // A replace would leave the old content under the other names.
     if (target.links > 1) return NotReplaced(Path, InStep(OtherHardLinksWords, checking));
+    if (target.exists && !Ask()) return Result::Cancelled();
 
     Names names;
     HANDLE h = INVALID_HANDLE_VALUE;

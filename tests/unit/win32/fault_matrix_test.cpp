@@ -124,7 +124,8 @@ TEST_P(Win32FaultMatrixTest, DiskHoldsOldOrNewWholeAndTheMessageSaysWhatFailed) 
         ChangAction(state, view);
     }
     std::vector<std::string> events = view.TakeEvents();
-    if (row.existing) {
+    // The question comes once the look at the name has found the old file.
+    if (row.existing && row.plan.step != FileStep::CheckPath) {
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.front(), "ask: The file already exists,replaces it? [Message]");
         events.erase(events.begin());

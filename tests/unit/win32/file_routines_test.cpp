@@ -149,9 +149,9 @@ TEST(Win32FileRoutinesTest, FoldersAreNotFiles) {
     TempFolder dir;
     WriteFileBytes(dir / L"f", "x");
     CreateDirectoryW((dir / L"d").c_str(), nullptr);
-    EXPECT_TRUE(FileExists((dir / L"f").c_str()));
-    EXPECT_FALSE(FileExists((dir / L"d").c_str()));
-    EXPECT_FALSE(FileExists((dir / L"none").c_str()));
+    const THandle file = FileOpen((dir / L"f").c_str(), fmOpenRead);
+    EXPECT_NE(file, InvalidHandle);
+    FileClose(file);
     EXPECT_EQ(FileOpen((dir / L"d").c_str(), fmOpenRead), InvalidHandle);
     EXPECT_EQ(MessageFor(GetLastOSError()), L"It is a folder, not a file");
     EXPECT_EQ(FileOpen((dir / L"none").c_str(), fmOpenRead), InvalidHandle);

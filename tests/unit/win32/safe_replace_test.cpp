@@ -11,7 +11,7 @@ const Bytes kOld = "old content";
 const Bytes kNew = Pattern(300000, 3);
 
 Result Replace(const std::wstring& path, const Bytes& bytes = kNew) {
-    return SafeReplace(UnicodeString(path.c_str()), bytes.data(), bytes.size());
+    return SafeReplace(UnicodeString(path.c_str()), bytes.data(), bytes.size(), [] { return true; });
 }
 
 // What a replace tells the user, with its level: "" for a confirmed write.
@@ -321,7 +321,6 @@ TEST(Win32SafeReplaceTest, NamesBeyondAscii) {
     for (const Bytes& bytes : {kOld, kNew}) {  // new, then replaced
         EXPECT_EQ(Told(Replace(path, bytes)), "");
     }
-    EXPECT_TRUE(FileExists(path.c_str()));
     const THandle h = FileOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
     ASSERT_NE(h, InvalidHandle);
     EXPECT_EQ(FileSeek(h, 0, 2), 300000);
@@ -364,7 +363,6 @@ TEST(Win32SafeReplaceTest, PathsLongerThanMaxPath) {
     for (const Bytes& bytes : {kOld, kNew}) {  // new, then replaced
         EXPECT_EQ(Told(Replace(path, bytes)), "");
     }
-    EXPECT_TRUE(FileExists(path.c_str()));
     const THandle h = FileOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
     char first[4] = {};
     ASSERT_NE(h, InvalidHandle);
@@ -372,7 +370,7 @@ TEST(Win32SafeReplaceTest, PathsLongerThanMaxPath) {
     EXPECT_EQ(Bytes(first, 4), kNew.substr(0, 4));
     FileClose(h);
     EXPECT_EQ(TempFolder::EntriesOf(deep), std::vector<std::wstring>{L"a save with a long name.chang"});
-    EXPECT_FALSE(FileExists((deep + L"\\none").c_str()));
+    EXPECT_EQ(FileOpen((deep + L"\\none").c_str(), fmOpenRead), InvalidHandle);
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ int Crash(int argc, wchar_t** argv) {
     }
     const Faults faults(p);
     const Bytes bytes = Pattern(std::wcstoul(argv[3], nullptr, 10), static_cast<unsigned>(std::wcstoul(argv[4], nullptr, 10)));
-    return SafeReplace(UnicodeString(argv[2]), bytes.data(), bytes.size()).Failed() ? 1 : 0;
+    return SafeReplace(UnicodeString(argv[2]), bytes.data(), bytes.size(), [] { return true; }).Failed() ? 1 : 0;
 }
 
 // owner-without-right PATH: replaces PATH as another user's file (the seam says
@@ -294,7 +294,7 @@ int OwnerWithoutRight(const wchar_t* path) {
         if (step == FileStep::SetOwner) atCall = RestoreRightState();
     });
     const Bytes bytes = Pattern(1000, 9);
-    const Result r = SafeReplace(UnicodeString(path), bytes.data(), bytes.size());
+    const Result r = SafeReplace(UnicodeString(path), bytes.data(), bytes.size(), [] { return true; });
     std::fputs(((r.Failed() ? "error: " : "") + ToUtf8(r.Text) + "\nright at the call: " + atCall + "\n").c_str(),
                stderr);
     return 0;
