@@ -1,14 +1,18 @@
 #pragma once
 // The seam between the class layer and a toolkit. Each backend (gtk/, win32/,
-// null/) defines everything declared here; the build compiles exactly one.
+// web/, null/) defines everything declared here; the build compiles exactly one.
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "controls.h"
 #include "message_flags.h"
+#include "platform/rtl/unicode_string.h"
 
+class TButton;
+class TEdit;
 class TForm;
+class TImage;
+class TLabel;
 class TOpenDialog;
 
 // A control's native widget. The class layer gives it the control's whole state
