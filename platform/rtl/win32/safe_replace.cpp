@@ -63,7 +63,13 @@ UnicodeString Quoted(const std::wstring& path) { return u"\"" + UnicodeString(pa
 UnicodeString Reason(DWORD code, Step step) {
     const bool otherOwner = step == Step::KeepOwner && (code == ERROR_INVALID_OWNER || code == ERROR_ACCESS_DENIED ||
                                                         code == ERROR_PRIVILEGE_NOT_HELD);
-    return InStep(otherOwner ? UnicodeString(OtherOwnerWords) : Words(code), StepName(step));
+    // A move onto a name that is taken: Windows and Wine say ERROR_ALREADY_EXISTS, and
+    // ERROR_FILE_EXISTS means the same (a create's word for it).
+    const bool appeared = step == Step::MoveIntoPlace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
+    const UnicodeString words = otherOwner ? UnicodeString(OtherOwnerWords)
+                                : appeared ? UnicodeString(AppearedWords)
+                                           : Words(code);
+    return InStep(words, StepName(step));
 }
 
 bool Exists(const std::wstring& path) {
@@ -407,18 +413,18 @@ DWORD PutBack(const std::wstring& to, const std::wstring& backup) {
 
 // One try. ReplaceFileW keeps the old file's streams and security and parks
 // the old file under the backup name until the new one is in; a merge it
-// cannot do fails the replace. A new file is moved in with write-through.
+// cannot do fails the replace. A new file is moved in with write-through, and
+// never over a file: one that appeared since the look was never asked about.
 // `step` says which way it went; a failed way back leaves its code in
 // `restoreCode`, and the old file under the backup name.
 DWORD ReplaceOnce(const Target& target, const Names& names, Step& step, DWORD& restoreCode) {
     const std::wstring to = win32_path::ForApi(target.path), from = win32_path::ForApi(names.temp),
                        backup = win32_path::ForApi(names.backup);
-    constexpr DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     auto move = [&]() -> DWORD {
         step = Step::MoveIntoPlace;
         DWORD code = FaultAt(FileStep::Replace);
         if (code == 0) code = TakeAttributes(target, from);
-        if (code == 0 && !MoveFileExW(from.c_str(), to.c_str(), moveFlags)) code = GetLastError();
+        if (code == 0 && !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) code = GetLastError();
         return code;
     };
     restoreCode = 0;
@@ -435,7 +441,7 @@ DWORD ReplaceOnce(const Target& target, const Names& names, Step& step, DWORD& r
     }
     restoreCode = PutBack(target.path, names.backup);
     if (restoreCode) return code;
-    // The old file went away meanwhile: a plain move does it.
+    // The old file went away meanwhile: a move does it, unless another took its name.
     if (code == ERROR_FILE_NOT_FOUND && !Exists(target.path)) return move();
     return code;
 }

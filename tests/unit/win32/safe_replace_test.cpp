@@ -1,8 +1,13 @@
 // The Win32 safe replace on real files, under Wine or on Windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
+#include "conversion/actions.h"
 #include "platform/rtl/file_routines.h"
 #include "platform/rtl/safe_replace.h"
+#include "scripted_view.h"
 #include "win32_support.h"
 
 namespace {
@@ -87,6 +92,88 @@ INSTANTIATE_TEST_SUITE_P(Targets, Win32SafeReplaceHiddenTest,
                          testing::Values(Hidden{"NewFile", false, false}, Hidden{"PlainOldFile", true, false},
                                          Hidden{"HiddenOldFile", true, true}),
                          CaseName());
+
+// Another program makes a file at the Output name while Chang writes its copy:
+// where the look found none, or after the old file the user said Yes to went
+// away. Nobody was asked about that file, so it stays as it is; the copy is
+// removed, the message says why, and the converted save stays ready: the next
+// Chang asks about the file, and replaces it on Yes.
+enum class Act { RemoveOld, MakeTheirs };
+struct Meanwhile {
+    FileStep step;
+    int asking;  // the step's nth asking (from 1)
+    Act act;
+};
+struct Appearing {
+    const char* name;
+    friend void PrintTo(const Appearing& a, std::ostream* os) { *os << a.name; }
+    bool oldFile;  // a file was there at the look
+    std::vector<Meanwhile> meanwhile;
+};
+
+class Win32SafeReplaceAppearingTest : public testing::TestWithParam<Appearing> {};
+
+const Bytes kTheirs = "another program's file";
+
+// Which content a file holds, in a word.
+std::string Holds(const std::wstring& path, const Bytes& image) {
+    const Bytes bytes = ReadFileBytes(path);
+    if (bytes == kTheirs) return "theirs";
+    if (bytes == image) return "the image";
+    return bytes == kOld ? "the old content" : std::to_string(bytes.size()) + " other bytes";
+}
+
+TEST_P(Win32SafeReplaceAppearingTest, FileThatAppearsMeanwhileIsKept) {
+    TempFolder dir;
+    static std::wstring path;
+    static std::vector<Meanwhile> script;
+    static std::map<FileStep, int> asked;
+    path = dir / L"out.chang";
+    script = GetParam().meanwhile;
+    asked.clear();
+    if (GetParam().oldFile) WriteFileBytes(path, kOld);
+
+    ConversionState state;
+    state.Image = std::make_unique<SaveImage>();
+    const Bytes image = Pattern(ImageSize, 7);
+    std::copy(image.begin(), image.end(), reinterpret_cast<char*>(state.Image->data()));
+    state.ConvertReady = 1;
+    ScriptedView view;
+    view.output = Narrow(path);
+    std::vector<std::string> told;
+    {
+        const Faults acting({}, [](FileStep step) {
+            const int n = ++asked[step];
+            for (const Meanwhile& m : script) {
+                if (m.step != step || m.asking != n) continue;
+                if (m.act == Act::RemoveOld) DeleteFileW(path.c_str());
+                else WriteFileBytes(path, kTheirs);
+            }
+        });
+        told = view.Chang(state, GetParam().oldFile ? std::deque<bool>{true} : std::deque<bool>{});
+    }
+    const std::string ask = "ask: The file already exists,replaces it? [Message]";
+    const std::string appeared = CannotWrite(path, L"a file of that name appeared meanwhile, and it was left as it is "
+                                                   L"(moving the file into place)");
+    const std::vector<std::string> expected =
+        GetParam().oldFile ? std::vector<std::string>{ask, appeared} : std::vector<std::string>{appeared};
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(Holds(path, image), "theirs") << "the file that appeared was replaced";
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"}) << "a temporary file or a backup is left";
+
+    EXPECT_EQ(state.ConvertReady, 1);
+    EXPECT_EQ(view.Chang(state, {true}), (std::vector<std::string>{ask, "message: OK"}));
+    EXPECT_EQ(Holds(path, image), "the image");
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, Win32SafeReplaceAppearingTest,
+    testing::Values(Appearing{"WhereNoneWas", false, {{FileStep::Flush, 1, Act::MakeTheirs}}},
+                    // ReplaceFileW finds no old file, and the copy is moved in instead.
+                    Appearing{"AfterTheOldOneWentAway", true,
+                              {{FileStep::Replace, 1, Act::RemoveOld}, {FileStep::Replace, 2, Act::MakeTheirs}}}),
+    CaseName());
 
 TEST(Win32SafeReplaceTest, RelativeNameIsWrittenInTheCurrentFolder) {
     TempFolder dir;
