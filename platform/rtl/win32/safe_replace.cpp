@@ -166,18 +166,51 @@ struct Names {
     std::wstring temp, backup;
 };
 
+// An access list that lets in this process's user alone, protected from the
+// folder's inheritable entries (the Linux program's 0600).
+struct UserOnly {
+    alignas(TOKEN_USER) unsigned char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    alignas(ACL) unsigned char acl[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    SECURITY_DESCRIPTOR sd;
+};
+
+DWORD MakeUserOnly(UserOnly& only) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return GetLastError();
+    DWORD size = 0;
+    const bool known = GetTokenInformation(token, TokenUser, only.user, sizeof only.user, &size);
+    const DWORD code = known ? 0 : GetLastError();
+    CloseHandle(token);
+    if (code) return code;
+    const PSID user = reinterpret_cast<TOKEN_USER*>(only.user)->User.Sid;
+    const PACL acl = reinterpret_cast<PACL>(only.acl);
+    const bool made = InitializeAcl(acl, sizeof only.acl, ACL_REVISION) &&
+                      AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, user) &&
+                      InitializeSecurityDescriptor(&only.sd, SECURITY_DESCRIPTOR_REVISION) &&
+                      SetSecurityDescriptorDacl(&only.sd, TRUE, acl, FALSE) &&
+                      SetSecurityDescriptorControl(&only.sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    return made ? 0 : GetLastError();
+}
+
 // Exclusive create of a fresh name beside the target: never an existing file,
 // never another volume (a move across volumes is a copy). Hidden, as a dot name
-// is on POSIX, so that what a crash leaves does not clutter the folder.
+// is on POSIX, so that what a crash leaves does not clutter the folder. The copy
+// of an existing file lets in nobody but the user until KeepAccess gives it the
+// old file's list: the folder's list may let in more people than the old file
+// does. A new file has the folder's list, as any file made there.
 DWORD CreateTemp(const Target& target, Names& names, HANDLE& h) {
     if (const DWORD code = FaultAt(FileStep::CreateTemp)) return code;
+    UserOnly only;
+    SECURITY_ATTRIBUTES userOnly{sizeof userOnly, &only.sd, FALSE};
+    if (target.exists)
+        if (const DWORD code = MakeUserOnly(only)) return code;
     const std::wstring prefix = FolderOf(target.path) + L"\\." + ShortName(NameOf(target.path)) + L".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring stem = prefix + RandomDigits();
         names = {stem + L".tmp", stem + L".bak"};
         if (Exists(names.backup)) continue;
-        h = CreateFileW(win32_path::ForApi(names.temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_HIDDEN, nullptr);
+        h = CreateFileW(win32_path::ForApi(names.temp).c_str(), GENERIC_WRITE, 0, target.exists ? &userOnly : nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (h != INVALID_HANDLE_VALUE) return 0;
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return code;
@@ -243,22 +276,37 @@ DWORD ReadBack(const std::wstring& path, const unsigned char* data, std::size_t 
     return code;
 }
 
-// Who may open the old file goes over to the new one.
+// Whether a list takes entries from the folder: not protected, and holding one it inherited.
+bool Inherits(PSECURITY_DESCRIPTOR sd, PACL dacl) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!dacl || !GetSecurityDescriptorControl(sd, &control, &revision) || (control & SE_DACL_PROTECTED)) return false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (GetAce(dacl, i, &ace) && (static_cast<ACE_HEADER*>(ace)->AceFlags & INHERITED_ACE)) return true;
+    }
+    return false;
+}
+
+// Who may open the old file goes over to the new one. A list inherited from the
+// folder is inherited again; a list of the file's own is given as it is, whole,
+// and never through SetNamedSecurityInfoW, which under Wine adds the folder's
+// entries to any list (Wine marks none as inherited, and keeps no protection)
+// and would open a private save to everyone who may read the folder.
 DWORD CopyPermissions(const std::wstring& from, const std::wstring& to) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
     DWORD code = GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                        &dacl, nullptr, &sd);
     if (code != ERROR_SUCCESS) return code;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(sd, &control, &revision);
-    // A list of its own stays its own; one inherited from the folder is inherited again.
-    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
-                                                                       ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    std::wstring target = to;
-    code = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+    if (Inherits(sd, dacl)) {
+        std::wstring target = to;
+        code = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT,
+                                     DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                     nullptr, dacl, nullptr);
+    } else if (!SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, sd)) {
+        code = GetLastError();
+    }
     LocalFree(sd);
     return code;
 }
