@@ -63,7 +63,13 @@ UnicodeString Quoted(const std::wstring& path) { return u"\"" + UnicodeString(pa
 UnicodeString Reason(DWORD code, Step step) {
     const bool otherOwner = step == Step::KeepOwner && (code == ERROR_INVALID_OWNER || code == ERROR_ACCESS_DENIED ||
                                                         code == ERROR_PRIVILEGE_NOT_HELD);
-    return InStep(otherOwner ? UnicodeString(OtherOwnerWords) : Words(code), StepName(step));
+    // A move onto a name that is taken: Windows and Wine say ERROR_ALREADY_EXISTS, and
+    // ERROR_FILE_EXISTS means the same (a create's word for it).
+    const bool appeared = step == Step::MoveIntoPlace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
+    const UnicodeString words = otherOwner ? UnicodeString(OtherOwnerWords)
+                                : appeared ? UnicodeString(AppearedWords)
+                                           : Words(code);
+    return InStep(words, StepName(step));
 }
 
 bool Exists(const std::wstring& path) {
@@ -160,18 +166,51 @@ struct Names {
     std::wstring temp, backup;
 };
 
+// An access list that lets in this process's user alone, protected from the
+// folder's inheritable entries (the Linux program's 0600).
+struct UserOnly {
+    alignas(TOKEN_USER) unsigned char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    alignas(ACL) unsigned char acl[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    SECURITY_DESCRIPTOR sd;
+};
+
+DWORD MakeUserOnly(UserOnly& only) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return GetLastError();
+    DWORD size = 0;
+    const bool known = GetTokenInformation(token, TokenUser, only.user, sizeof only.user, &size);
+    const DWORD code = known ? 0 : GetLastError();
+    CloseHandle(token);
+    if (code) return code;
+    const PSID user = reinterpret_cast<TOKEN_USER*>(only.user)->User.Sid;
+    const PACL acl = reinterpret_cast<PACL>(only.acl);
+    const bool made = InitializeAcl(acl, sizeof only.acl, ACL_REVISION) &&
+                      AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, user) &&
+                      InitializeSecurityDescriptor(&only.sd, SECURITY_DESCRIPTOR_REVISION) &&
+                      SetSecurityDescriptorDacl(&only.sd, TRUE, acl, FALSE) &&
+                      SetSecurityDescriptorControl(&only.sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    return made ? 0 : GetLastError();
+}
+
 // Exclusive create of a fresh name beside the target: never an existing file,
 // never another volume (a move across volumes is a copy). Hidden, as a dot name
-// is on POSIX, so that what a crash leaves does not clutter the folder.
+// is on POSIX, so that what a crash leaves does not clutter the folder. The copy
+// of an existing file lets in nobody but the user until KeepAccess gives it the
+// old file's list: the folder's list may let in more people than the old file
+// does. A new file has the folder's list, as any file made there.
 DWORD CreateTemp(const Target& target, Names& names, HANDLE& h) {
     if (const DWORD code = FaultAt(FileStep::CreateTemp)) return code;
+    UserOnly only;
+    SECURITY_ATTRIBUTES userOnly{sizeof userOnly, &only.sd, FALSE};
+    if (target.exists)
+        if (const DWORD code = MakeUserOnly(only)) return code;
     const std::wstring prefix = FolderOf(target.path) + L"\\." + ShortName(NameOf(target.path)) + L".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring stem = prefix + RandomDigits();
         names = {stem + L".tmp", stem + L".bak"};
         if (Exists(names.backup)) continue;
-        h = CreateFileW(win32_path::ForApi(names.temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_HIDDEN, nullptr);
+        h = CreateFileW(win32_path::ForApi(names.temp).c_str(), GENERIC_WRITE, 0, target.exists ? &userOnly : nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (h != INVALID_HANDLE_VALUE) return 0;
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return code;
@@ -237,22 +276,37 @@ DWORD ReadBack(const std::wstring& path, const unsigned char* data, std::size_t 
     return code;
 }
 
-// Who may open the old file goes over to the new one.
+// Whether a list takes entries from the folder: not protected, and holding one it inherited.
+bool Inherits(PSECURITY_DESCRIPTOR sd, PACL dacl) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!dacl || !GetSecurityDescriptorControl(sd, &control, &revision) || (control & SE_DACL_PROTECTED)) return false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (GetAce(dacl, i, &ace) && (static_cast<ACE_HEADER*>(ace)->AceFlags & INHERITED_ACE)) return true;
+    }
+    return false;
+}
+
+// Who may open the old file goes over to the new one. A list inherited from the
+// folder is inherited again; a list of the file's own is given as it is, whole,
+// and never through SetNamedSecurityInfoW, which under Wine adds the folder's
+// entries to any list (Wine marks none as inherited, and keeps no protection)
+// and would open a private save to everyone who may read the folder.
 DWORD CopyPermissions(const std::wstring& from, const std::wstring& to) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
     DWORD code = GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                        &dacl, nullptr, &sd);
     if (code != ERROR_SUCCESS) return code;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(sd, &control, &revision);
-    // A list of its own stays its own; one inherited from the folder is inherited again.
-    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
-                                                                       ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    std::wstring target = to;
-    code = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+    if (Inherits(sd, dacl)) {
+        std::wstring target = to;
+        code = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT,
+                                     DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                     nullptr, dacl, nullptr);
+    } else if (!SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, sd)) {
+        code = GetLastError();
+    }
     LocalFree(sd);
     return code;
 }
@@ -407,18 +461,18 @@ DWORD PutBack(const std::wstring& to, const std::wstring& backup) {
 
 // One try. ReplaceFileW keeps the old file's streams and security and parks
 // the old file under the backup name until the new one is in; a merge it
-// cannot do fails the replace. A new file is moved in with write-through.
+// cannot do fails the replace. A new file is moved in with write-through, and
+// never over a file: one that appeared since the look was never asked about.
 // `step` says which way it went; a failed way back leaves its code in
 // `restoreCode`, and the old file under the backup name.
 DWORD ReplaceOnce(const Target& target, const Names& names, Step& step, DWORD& restoreCode) {
     const std::wstring to = win32_path::ForApi(target.path), from = win32_path::ForApi(names.temp),
                        backup = win32_path::ForApi(names.backup);
-    constexpr DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     auto move = [&]() -> DWORD {
         step = Step::MoveIntoPlace;
         DWORD code = FaultAt(FileStep::Replace);
         if (code == 0) code = TakeAttributes(target, from);
-        if (code == 0 && !MoveFileExW(from.c_str(), to.c_str(), moveFlags)) code = GetLastError();
+        if (code == 0 && !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) code = GetLastError();
         return code;
     };
     restoreCode = 0;
@@ -435,7 +489,7 @@ DWORD ReplaceOnce(const Target& target, const Names& names, Step& step, DWORD& r
     }
     restoreCode = PutBack(target.path, names.backup);
     if (restoreCode) return code;
-    // The old file went away meanwhile: a plain move does it.
+    // The old file went away meanwhile: a move does it, unless another took its name.
     if (code == ERROR_FILE_NOT_FOUND && !Exists(target.path)) return move();
     return code;
 }

@@ -86,6 +86,8 @@ constexpr const char* kUnconfirmed = "error: Written, but the system could not c
 constexpr const char* kBadCopy =
     "the copy on the card is not what was written: the card may be failing (reading the copy back). Your original "
     "save and any file of that name are untouched: keep the original, and try another card";
+constexpr const char* kAppeared =
+    "a file of that name appeared meanwhile, and it was left as it is (moving the file into place)";
 constexpr const char* kOtherOwner =
     "the file belongs to another user, and replacing it would change who may read it (keeping the file's "
     "attributes and access)";
@@ -232,6 +234,11 @@ std::vector<Case> Cases() {
          Error("{code} (moving the file into place)")},
         {{"MoveNewDiskFull", false, Fail(Replace, ERROR_DISK_FULL), OnDisk::Nothing, Left::Nothing},
          Error("The disk is full (moving the file into place)")},
+        // A file appeared at the name since the look found none: it is never replaced.
+        {{"MoveNewNameTaken", false, Fail(Replace, ERROR_ALREADY_EXISTS), OnDisk::Nothing, Left::Nothing},
+         Error(kAppeared)},
+        {{"MoveNewFileExists", false, Fail(Replace, ERROR_FILE_EXISTS), OnDisk::Nothing, Left::Nothing},
+         Error(kAppeared)},
         // A half-done replace whose way back fails too: the old file is kept under
         // the backup name, and the message says where.
         {{"RestoreAccessDenied", true, FailAfter(Replace, ERROR_UNABLE_TO_MOVE_REPLACEMENT, Restore, ERROR_ACCESS_DENIED),

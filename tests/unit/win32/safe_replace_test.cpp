@@ -1,8 +1,14 @@
 // The Win32 safe replace on real files, under Wine or on Windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "conversion/actions.h"
 #include "platform/rtl/file_routines.h"
 #include "platform/rtl/safe_replace.h"
+#include "scripted_view.h"
 #include "win32_support.h"
 
 namespace {
@@ -86,6 +92,176 @@ TEST_P(Win32SafeReplaceHiddenTest, OldFileStaysUntilTheReplaceAndLendsItsAttribu
 INSTANTIATE_TEST_SUITE_P(Targets, Win32SafeReplaceHiddenTest,
                          testing::Values(Hidden{"NewFile", false, false}, Hidden{"PlainOldFile", true, false},
                                          Hidden{"HiddenOldFile", true, true}),
+                         CaseName());
+
+// Another program makes a file at the Output name while Chang writes its copy:
+// where the look found none, or after the old file the user said Yes to went
+// away. Nobody was asked about that file, so it stays as it is; the copy is
+// removed, the message says why, and the converted save stays ready: the next
+// Chang asks about the file, and replaces it on Yes.
+enum class Act { RemoveOld, MakeTheirs };
+struct Meanwhile {
+    FileStep step;
+    int asking;  // the step's nth asking (from 1)
+    Act act;
+};
+struct Appearing {
+    const char* name;
+    friend void PrintTo(const Appearing& a, std::ostream* os) { *os << a.name; }
+    bool oldFile;  // a file was there at the look
+    std::vector<Meanwhile> meanwhile;
+};
+
+class Win32SafeReplaceAppearingTest : public testing::TestWithParam<Appearing> {};
+
+const Bytes kTheirs = "another program's file";
+
+// Which content a file holds, in a word.
+std::string Holds(const std::wstring& path, const Bytes& image) {
+    const Bytes bytes = ReadFileBytes(path);
+    if (bytes == kTheirs) return "theirs";
+    if (bytes == image) return "the image";
+    return bytes == kOld ? "the old content" : std::to_string(bytes.size()) + " other bytes";
+}
+
+TEST_P(Win32SafeReplaceAppearingTest, FileThatAppearsMeanwhileIsKept) {
+    TempFolder dir;
+    static std::wstring path;
+    static std::vector<Meanwhile> script;
+    static std::map<FileStep, int> asked;
+    path = dir / L"out.chang";
+    script = GetParam().meanwhile;
+    asked.clear();
+    if (GetParam().oldFile) WriteFileBytes(path, kOld);
+
+    ConversionState state;
+    state.Image = std::make_unique<SaveImage>();
+    const Bytes image = Pattern(ImageSize, 7);
+    std::copy(image.begin(), image.end(), reinterpret_cast<char*>(state.Image->data()));
+    state.ConvertReady = 1;
+    ScriptedView view;
+    view.output = Narrow(path);
+    std::vector<std::string> told;
+    {
+        const Faults acting({}, [](FileStep step) {
+            const int n = ++asked[step];
+            for (const Meanwhile& m : script) {
+                if (m.step != step || m.asking != n) continue;
+                if (m.act == Act::RemoveOld) DeleteFileW(path.c_str());
+                else WriteFileBytes(path, kTheirs);
+            }
+        });
+        told = view.Chang(state, GetParam().oldFile ? std::deque<bool>{true} : std::deque<bool>{});
+    }
+    const std::string ask = "ask: The file already exists,replaces it? [Message]";
+    const std::string appeared = CannotWrite(path, L"a file of that name appeared meanwhile, and it was left as it is "
+                                                   L"(moving the file into place)");
+    const std::vector<std::string> expected =
+        GetParam().oldFile ? std::vector<std::string>{ask, appeared} : std::vector<std::string>{appeared};
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(Holds(path, image), "theirs") << "the file that appeared was replaced";
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"}) << "a temporary file or a backup is left";
+
+    EXPECT_EQ(state.ConvertReady, 1);
+    EXPECT_EQ(view.Chang(state, {true}), (std::vector<std::string>{ask, "message: OK"}));
+    EXPECT_EQ(Holds(path, image), "the image");
+    EXPECT_EQ(dir.Entries(), std::vector<std::wstring>{L"out.chang"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, Win32SafeReplaceAppearingTest,
+    testing::Values(Appearing{"WhereNoneWas", false, {{FileStep::Flush, 1, Act::MakeTheirs}}},
+                    // ReplaceFileW finds no old file, and the copy is moved in instead.
+                    Appearing{"AfterTheOldOneWentAway", true,
+                              {{FileStep::Replace, 1, Act::RemoveOld}, {FileStep::Replace, 2, Act::MakeTheirs}}}),
+    CaseName());
+
+// The copy that is to replace a file lets in nobody but the user from its
+// creation on (as the Linux program makes it 0600), even in a folder whose
+// inheritable list lets everyone in; only once it is written and read back
+// does it take the old file's list. A new file has the folder's list, as any
+// file made there. The system itself (SYSTEM) may open any file, as root may
+// on Linux: Wine lists it on every file.
+enum class Old { None, Private, Plain };
+struct Access {
+    const char* name;
+    friend void PrintTo(const Access& a, std::ostream* os) { *os << a.name; }
+    Old old;
+};
+
+class Win32SafeReplaceAccessTest : public testing::TestWithParam<Access> {};
+
+// Whom a list lets in besides the user and the system.
+std::vector<std::wstring> Others(const AccessList& list) {
+    std::vector<std::wstring> others = list.granted;
+    std::erase_if(others, [](const std::wstring& sid) { return sid == UserSid() || sid == L"S-1-5-18"; });
+    return others;
+}
+
+std::string Shown(const std::vector<std::wstring>& sids) {
+    std::string out;
+    for (const std::wstring& sid : sids) out += Narrow(sid) + " ";
+    return out;
+}
+
+TEST_P(Win32SafeReplaceAccessTest, CopyIsNeverOpenToMoreThanTheFileItReplaces) {
+    TempFolder dir;
+    const std::wstring folder = dir / L"shared";
+    ASSERT_TRUE(MakeFolderWithList(folder, L"D:P(A;OICI;FA;;;WD)"));
+    const std::wstring privateList = L"D:P(A;;FA;;;" + UserSid() + L")";
+    // What the folder gives a file made there; and whether the system keeps a
+    // list's protection at all (Wine keeps a list as the file's mode bits, and
+    // shows none as protected).
+    const std::wstring probe = folder + L"\\probe";
+    WriteFileBytes(probe, kOld);
+    const AccessList plain = AccessListOf(probe);
+    ASSERT_FALSE(Others(plain).empty()) << "the folder lets nobody else in, and the test would show nothing";
+    ASSERT_TRUE(GiveAccessList(probe, privateList));
+    const bool keepsProtection = AccessListOf(probe).isProtected;
+    ASSERT_TRUE(DeleteFileW(probe.c_str()));
+
+    const std::wstring path = folder + L"\\out.chang";
+    if (GetParam().old != Old::None) WriteFileBytes(path, kOld);
+    if (GetParam().old == Old::Private) {
+        ASSERT_TRUE(GiveAccessList(path, privateList));
+    }
+    const AccessList before = GetParam().old == Old::None ? plain : AccessListOf(path);
+    if (GetParam().old == Old::Private) {
+        ASSERT_EQ(Shown(Others(before)), "");
+    }
+
+    static std::wstring watched;
+    static std::optional<AccessList> atCreation;
+    watched = folder;
+    atCreation.reset();
+    Result r;
+    {
+        // The first write is asked before a byte is written.
+        const Faults observing({}, [](FileStep step) {
+            if (step == FileStep::Write && !atCreation) atCreation = AccessListOf(TempBeside(watched, L"out.chang"));
+        });
+        r = Replace(path);
+    }
+    ASSERT_EQ(Told(r), "");
+    ASSERT_TRUE(atCreation) << "nothing was written";
+    ASSERT_FALSE(atCreation->text.empty()) << "the temporary file's list could not be read";
+    if (GetParam().old == Old::None) {
+        EXPECT_EQ(Narrow(atCreation->text), Narrow(plain.text)) << "a new file has the folder's list";
+    } else {
+        EXPECT_EQ(Shown(Others(*atCreation)), "") << "others may open the copy: " << Narrow(atCreation->text);
+        EXPECT_NE(std::ranges::count(atCreation->granted, UserSid()), 0) << Narrow(atCreation->text);
+        EXPECT_EQ(atCreation->isProtected, keepsProtection) << Narrow(atCreation->text);
+    }
+    const AccessList after = AccessListOf(path);
+    EXPECT_EQ(Narrow(after.text), Narrow(before.text)) << "the file does not have the old file's list";
+    EXPECT_EQ(after.isProtected, before.isProtected);
+    EXPECT_EQ(ReadFileBytes(path), kNew);
+    EXPECT_EQ(TempFolder::EntriesOf(folder), std::vector<std::wstring>{L"out.chang"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, Win32SafeReplaceAccessTest,
+                         testing::Values(Access{"NewFile", Old::None}, Access{"PrivateOldFile", Old::Private},
+                                         Access{"OldFileWithTheFoldersList", Old::Plain}),
                          CaseName());
 
 TEST(Win32SafeReplaceTest, RelativeNameIsWrittenInTheCurrentFolder) {

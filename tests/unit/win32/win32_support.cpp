@@ -1,5 +1,8 @@
 #include "win32_support.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +110,80 @@ std::string Narrow(const std::wstring& s) {
 }
 
 std::wstring Wide(const UnicodeString& s) { return s.w_str(); }
+
+namespace {
+
+std::wstring SidText(PSID sid) {
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text)) return L"<unreadable SID>";
+    std::wstring out = text;
+    LocalFree(text);
+    return out;
+}
+
+// A descriptor written in SDDL, for the call given; freed afterwards.
+bool WithDescriptor(const std::wstring& sddl, const std::function<bool(PSECURITY_DESCRIPTOR)>& use) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
+        return false;
+    const bool done = use(sd);
+    LocalFree(sd);
+    return done;
+}
+
+}  // namespace
+
+AccessList AccessListOf(const std::wstring& path) {
+    AccessList out;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoW(Api(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &sd) != ERROR_SUCCESS)
+        return out;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(sd, &control, &revision);
+    out.isProtected = control & SE_DACL_PROTECTED;
+    wchar_t* text = nullptr;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                             nullptr)) {
+        out.text = text;
+        LocalFree(text);
+    }
+    if (!dacl) out.granted.push_back(L"S-1-1-0");
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (GetAce(dacl, i, &ace) && static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE)
+            out.granted.push_back(SidText(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart));
+    }
+    LocalFree(sd);
+    return out;
+}
+
+std::wstring UserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) throw std::runtime_error("no token");
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    const bool got = GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    CloseHandle(token);
+    if (!got) throw std::runtime_error("the token names no user");
+    return SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
+bool GiveAccessList(const std::wstring& path, const std::wstring& sddl) {
+    return WithDescriptor(sddl, [&](PSECURITY_DESCRIPTOR sd) {
+        return SetFileSecurityW(Api(path).c_str(), DACL_SECURITY_INFORMATION, sd) != FALSE;
+    });
+}
+
+bool MakeFolderWithList(const std::wstring& path, const std::wstring& sddl) {
+    return WithDescriptor(sddl, [&](PSECURITY_DESCRIPTOR sd) {
+        SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+        return CreateDirectoryW(Api(path).c_str(), &sa) != FALSE;
+    });
+}
 
 namespace {
 

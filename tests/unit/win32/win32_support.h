@@ -44,6 +44,23 @@ private:
 std::string Narrow(const std::wstring& s);  // UTF-8, for messages
 std::wstring Wide(const UnicodeString& s);
 
+// Who may open a file, as the system reports it: the access list in the
+// system's own notation (SDDL, "D:P(A;;FA;;;S-1-...)..."), whether it is
+// protected from the folder's inheritable entries, and the users and groups it
+// lets in at all (string SIDs; "S-1-1-0", everyone, for a missing list). An
+// empty list when it cannot be read.
+struct AccessList {
+    std::wstring text;
+    bool isProtected = false;
+    std::vector<std::wstring> granted;
+};
+AccessList AccessListOf(const std::wstring& path);
+// This process's user, as a string SID.
+std::wstring UserSid();
+// Gives a file, or makes a folder with, the access list written in SDDL; true when done.
+bool GiveAccessList(const std::wstring& path, const std::wstring& sddl);
+bool MakeFolderWithList(const std::wstring& path, const std::wstring& sddl);
+
 // The right to restore files (which giving a file another owner takes) in this
 // process's token: "on", "off" or "not held"; and a change of it, true when made.
 std::string RestoreRightState();
