@@ -14,22 +14,16 @@ UnicodeString UnconfirmedWriteText(const UnicodeString& path, const UnicodeStrin
     return u"Written, but the system could not confirm it is on disk: " + Quoted(path) + u": " + reason;
 }
 
-UnicodeString InStep(const UnicodeString& words, const char* step) { return words + u" (" + step + u")"; }
+UnicodeString InStep(const UnicodeString& words, FileStep step) { return words + u" (" + StepWords(step) + u")"; }
 
 UnicodeString TempLeftText(const UnicodeString& temp, const UnicodeString& words) {
     return u"; the temporary file " + Quoted(temp) + u" is left: " + words;
 }
 
-const char* const CheckPathStep = "checking the path";
-const char* const CreateTempStep = "creating a temporary file in the folder";
-const char* const WriteStep = "writing";
-const char* const CloseStep = "closing";
 const char* const NoFileNameWords = "no file name was given";
 
-const char* const ReadBackStep = "reading the copy back";
-
 UnicodeString BadCopyText(const UnicodeString& left) {
-    return InStep("the copy on the card is not what was written: the card may be failing", ReadBackStep) + left +
+    return InStep("the copy on the card is not what was written: the card may be failing", FileStep::ReadBack) + left +
            u". Your original save and any file of that name are untouched: keep the original, and try another card";
 }
 

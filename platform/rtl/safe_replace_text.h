@@ -1,5 +1,6 @@
 #pragma once
 // The words of a safe replace's messages, for every platform's SafeReplace.
+#include "file_step.h"
 #include "result.h"
 #include "unicode_string.h"
 
@@ -9,20 +10,13 @@ UnicodeString WriteErrorText(const UnicodeString& path, const UnicodeString& rea
 UnicodeString UnconfirmedWriteText(const UnicodeString& path, const UnicodeString& reason);
 
 // "<words> (<step>)": what failed, and in which step of the replace.
-UnicodeString InStep(const UnicodeString& words, const char* step);
+UnicodeString InStep(const UnicodeString& words, FileStep step);
 // Follows a failure's reason when the temporary file could not be removed either.
 UnicodeString TempLeftText(const UnicodeString& temp, const UnicodeString& words);
 
-// The steps that every way of saving words alike (both platforms, and a page's save dialog).
-extern const char* const CheckPathStep;
-extern const char* const CreateTempStep;
-extern const char* const WriteStep;
-extern const char* const CloseStep;
 // Why nothing was written when the path names no file.
 extern const char* const NoFileNameWords;
 
-// The name of the step that reads the written copy back before it takes the old file's place.
-extern const char* const ReadBackStep;
 // Why a copy read back from the card was refused (it differs, or it could not be read);
 // `left` is empty or what TempLeftText says of a temporary file that could not be removed.
 UnicodeString BadCopyText(const UnicodeString& left);

@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
         FaultRow{"Replace", {{S::Replace, EIO}}, Old, "{EIO} (replacing the file)"},
 
-        FaultRow{"SyncFolder", {{S::SyncFolder, EIO}}, Unconfirmed, "{EIO} (syncing the folder)"},
+        FaultRow{"SyncFolder", {{S::SyncFolder, EIO}}, Unconfirmed, "{EIO} (flushing the folder to disk)"},
         FaultRow{"SyncFolderEINTRIsRetried", {{S::SyncFolder, EINTR}}, New, ""},
         FaultRow{"SyncFolderNotSupportedEINVAL", {{S::SyncFolder, EINVAL}}, New, ""},
         FaultRow{"SyncFolderNotSupportedENOTSUP", {{S::SyncFolder, ENOTSUP}}, New, ""},
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A new output that fails leaves no file at all, and nothing is asked.
 TEST_F(WriteFaultFixture, FailedNewOutputLeavesNothing) {
     view.output = dir / "fresh.chang";
-    for (const Fault& f : {Fault{S::Write, ENOSPC}, Fault{S::ReadBack, EIO}, Fault{S::Replace, EIO},
+    for (const Fault& f : {Fault{S::Write, ENOSPC}, Fault{S::ReadBack, EIO}, Fault{S::MoveIntoPlace, EIO},
                            Fault{S::SyncFolder, EIO}}) {
         Arm({f});
         ChangAction(state, view);
@@ -223,7 +223,7 @@ TEST_F(WriteFaultFixture, FailedNewOutputLeavesNothing) {
         ASSERT_EQ(events.size(), 1u);
         if (f.step == S::SyncFolder) {
             EXPECT_EQ(events[0], "error: Written, but the system could not confirm it is on disk: \"" + dir.path() +
-                                     "/fresh.chang\": " + std::strerror(EIO) + " (syncing the folder)");
+                                     "/fresh.chang\": " + std::strerror(EIO) + " (flushing the folder to disk)");
             EXPECT_EQ(ReadBytes(dir / "fresh.chang"), ConvertedBytes(input));
         } else {
             EXPECT_TRUE(events[0].starts_with("error: Cannot write \"" + dir.path() + "/fresh.chang\": ")) << events[0];

@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "../file_routines.h"
+#include "../temp_copy.h"
 #include "fault_point.h"
 #include "path_parts.h"
 
@@ -37,73 +39,28 @@ public:
         return *this;
     }
     int get() const { return fd_; }
+    // Closes it now: 0, or the errno of a close that failed (EINTR too: Linux has closed it).
+    int Close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd >= 0 && close(fd) != 0 ? errno : 0;
+    }
 
 private:
     int fd_ = -1;
 };
 
-// Where a replace stopped. The checks of an existing file and the parts of
-// keeping its access share a step's words with another, but read some codes
-// as a refusal of ours rather than as the system's complaint.
-enum class Step {
-    CheckPath,
-    RefuseTarget,  // EACCES: read-only; EMLINK: other hard links
-    CreateTemp,
-    KeepAccess,
-    KeepOwner,       // EPERM: another user's file
-    KeepGroup,       // EPERM: a group the user is not in
-    KeepAttributes,  // the access list and extended attributes
-    Write,
-    Flush,
-    DropCache,
-    Close,
-    Replace,
-    MoveIntoPlace,  // a new file: never over one that appeared meanwhile
-    SyncFolder,
-};
-
-const char* StepName(Step step) {
-    switch (step) {
-    case Step::CheckPath:
-    case Step::RefuseTarget: return CheckPathStep;
-    case Step::CreateTemp: return CreateTempStep;
-    case Step::KeepAccess:
-    case Step::KeepOwner:
-    case Step::KeepGroup:
-    case Step::KeepAttributes: return "keeping the file's owner and access";
-    case Step::Write: return WriteStep;
-    case Step::Flush: return "flushing to disk";
-    case Step::DropCache: return "dropping the system's cached copy before reading it back";
-    case Step::Close: return CloseStep;
-    case Step::Replace: return "replacing the file";
-    case Step::MoveIntoPlace: return "moving the file into place";
-    case Step::SyncFolder: return "syncing the folder";
-    }
-    return "";
-}
-
 // What the user reads for a step that failed with `code`: the system's words,
-// or ours where the step refused the file.
-UnicodeString Reason(int code, Step step) {
+// or ours for a code of our own, and where a file that appeared was refused.
+UnicodeString Reason(int code, FileStep step) {
     UnicodeString words = SysErrorMessage(code);
     if (code == kDanglingLink)
         words = "it is a symbolic link to a file that does not exist, and writing through it would make a file "
                 "where you never named one";
     else if (code == kMovedMeanwhile)
         words = "the file was moved or replaced while it was looked at";
-    else if (step == Step::MoveIntoPlace && code == EEXIST)
+    else if (step == FileStep::MoveIntoPlace && code == EEXIST)
         words = AppearedWords;
-    else if (step == Step::RefuseTarget && code == EACCES)
-        words = "the file is read-only";
-    else if (step == Step::RefuseTarget && code == EMLINK)
-        words = OtherHardLinksWords;
-    else if (step == Step::KeepOwner && code == EPERM)
-        words = OtherOwnerWords;
-    else if (step == Step::KeepGroup && code == EPERM)
-        words = "the file's group is not one of yours, and replacing it would change who may read it";
-    else if (step == Step::KeepAttributes)
-        words += ", so the file's access list and extended attributes cannot be kept";
-    return InStep(words, StepName(step));
+    return InStep(words, step);
 }
 
 // The folder a path is in, as a path of its own ("." for a bare name).
@@ -182,14 +139,14 @@ int PlaceOf(int fd, const struct stat& st, Target& out) {
 // replaced, and the link stays. A link to nothing is refused: it would make a
 // file where the user never named one. Anything that is not a regular file is
 // refused. `step` says where a failure is told.
-int ResolveTarget(const std::string& path, Target& out, Step& step) {
-    step = Step::CheckPath;
+int ResolveTarget(const std::string& path, Target& out, FileStep& step) {
+    step = FileStep::CheckPath;
     if (const int code = FaultAt(FileStep::CheckPath)) return code;
     out.name = BaseName(path);
     if (out.name.empty()) return EISDIR;
     if (const int code = OpenFolder(DirName(path), out)) {
         // As when the temporary file cannot be made there: the folder is missing.
-        if (code == ENOENT) step = Step::CreateTemp;
+        if (code == ENOENT) step = FileStep::CreateTemp;
         return code;
     }
     struct stat st {};
@@ -212,22 +169,24 @@ int ResolveTarget(const std::string& path, Target& out, Step& step) {
     return 0;
 }
 
-// What stops the replace of an existing file before anything is made: a file
-// nobody may write, or one the user may not write, is read-only even for root
-// (EACCES); other hard links would keep the old content under their names (EMLINK).
-int RefuseTarget(const Target& target) {
-    if (!target.exists) return 0;
-    if ((target.st.st_mode & 0222) == 0) return EACCES;
-    if (faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
-        (errno == EACCES || errno == EPERM || errno == EROFS))
-        return errno;
-    if (target.st.st_nlink > 1) return EMLINK;
-    return 0;
+// What stops the replace of an existing file before anything is made, or empty:
+// a file nobody may write, or one the user may not write, is read-only even for
+// root; other hard links would keep the old content under their names.
+UnicodeString RefuseTarget(const Target& target) {
+    if (!target.exists) return {};
+    const auto refused = [](const UnicodeString& words) { return InStep(words, FileStep::CheckPath); };
+    if ((target.st.st_mode & 0222) == 0) return refused("the file is read-only");
+    if (faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == EACCES) return refused("the file is read-only");
+        if (errno == EPERM || errno == EROFS) return refused(SysErrorMessage(errno));
+    }
+    if (target.st.st_nlink > 1) return refused(OtherHardLinksWords);
+    return {};
 }
 
 // Exclusive create of a fresh name beside the target: never an existing file,
 // never another file system.
-int CreateTemp(const Target& target, std::string& tempName, int& fd) {
+int CreateTemp(const Target& target, std::string& tempName, Descriptor& file) {
     std::random_device seed;
     std::mt19937_64 rng(seed());
     const std::string prefix = "." + CutName(target.name, 200) + ".";
@@ -238,8 +197,12 @@ int CreateTemp(const Target& target, std::string& tempName, int& fd) {
         tempName = prefix + std::to_string(rng() % 1000000000) + ".tmp";
         int code = FaultAt(FileStep::CreateTemp);
         if (code == 0) {
-            fd = openat(target.folder.get(), tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-            if (fd >= 0) return 0;
+            const int fd =
+                openat(target.folder.get(), tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            if (fd >= 0) {
+                file = Descriptor(fd);
+                return 0;
+            }
             code = errno;
         }
         if (code == EINTR) continue;
@@ -293,29 +256,33 @@ int CopyAttributes(const std::string& from, int fd) {
     return 0;
 }
 
-// Makes the new file carry who may read and write the old one; `step` tells
-// which part could not be kept: a rename must never hand the content to other people.
-int KeepAccess(int fd, const Target& target, Step& step) {
-    step = Step::KeepAccess;
-    if (const int code = FaultAt(FileStep::KeepAccess)) return code;
-    if (!target.exists) return 0;
+// Makes the new file carry who may read and write the old one: a rename must
+// never hand the content to other people. Empty, or why not: the part that could
+// not be kept, in our words where the system's would not say it.
+UnicodeString KeepAccess(int fd, const Target& target) {
+    const auto failed = [](const UnicodeString& words) { return InStep(words, FileStep::KeepAccess); };
+    if (const int code = FaultAt(FileStep::KeepAccess)) return failed(SysErrorMessage(code));
+    if (!target.exists) return {};
     struct stat made {};
-    if (fstat(fd, &made) != 0) return errno;
+    if (fstat(fd, &made) != 0) return failed(SysErrorMessage(errno));
     const bool otherOwner = made.st_uid != target.st.st_uid;
     if ((otherOwner || made.st_gid != target.st.st_gid) &&
         fchown(fd, otherOwner ? target.st.st_uid : static_cast<uid_t>(-1), target.st.st_gid) != 0) {
-        step = otherOwner ? Step::KeepOwner : Step::KeepGroup;
-        return errno;
+        if (errno != EPERM) return failed(SysErrorMessage(errno));
+        return failed(otherOwner ? OtherOwnerWords
+                                 : "the file's group is not one of yours, and replacing it would change who may "
+                                   "read it");
     }
     // The umask narrowed the create; give back exactly the old bits, set-id excepted.
     // A file system without modes (FAT through FUSE) shows the same bits for both.
     const mode_t mode = target.st.st_mode & 0777;
     if (fchmod(fd, mode) != 0) {
         const int code = errno;
-        if (fstat(fd, &made) != 0 || (made.st_mode & 0777) != mode) return code;
+        if (fstat(fd, &made) != 0 || (made.st_mode & 0777) != mode) return failed(SysErrorMessage(code));
     }
-    step = Step::KeepAttributes;
-    return CopyAttributes(ProcPath(target.file.get()), fd);
+    if (const int code = CopyAttributes(ProcPath(target.file.get()), fd))
+        return failed(SysErrorMessage(code) + ", so the file's access list and extended attributes cannot be kept");
+    return {};
 }
 
 int WriteAll(int fd, const unsigned char* data, std::size_t size) {
@@ -385,10 +352,10 @@ int ReadBack(int fd, const unsigned char* data, std::size_t size, bool& same) {
 }
 
 // Closes even when the seam fails the step: the descriptor must not leak.
-int Close(int fd) {
+int Close(Descriptor& file) {
     const int code = FaultAt(FileStep::Close);
-    if (close(fd) != 0 && code == 0) return errno;  // EINTR too: Linux has closed it
-    return code;
+    const int closed = file.Close();
+    return code != 0 ? code : closed;
 }
 
 // Puts the copy under the target's name. A file that was there when we looked
@@ -396,10 +363,10 @@ int Close(int fd) {
 // appeared since is never replaced. A file system that cannot refuse that in the
 // rename itself (FUSE drivers without rename2: FAT and exFAT on cards) is looked
 // at once more right before the rename.
-int PutInPlace(const Target& target, const std::string& tempName, Step& step) {
+int PutInPlace(const Target& target, const std::string& tempName, FileStep& step) {
     const int dir = target.folder.get();
-    step = target.exists ? Step::Replace : Step::MoveIntoPlace;
-    if (const int code = FaultAt(FileStep::Replace)) return code;
+    step = target.exists ? FileStep::Replace : FileStep::MoveIntoPlace;
+    if (const int code = FaultAt(step)) return code;
     if (target.exists) return renameat(dir, tempName.c_str(), dir, target.name.c_str()) != 0 ? errno : 0;
     if (renameat2(dir, tempName.c_str(), dir, target.name.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -422,45 +389,36 @@ int SyncFolder(const Target& target) {
 }  // namespace
 
 Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size, const MayReplace& Ask) {
-    if (Path.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, StepName(Step::CheckPath)));
+    if (Path.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, FileStep::CheckPath));
     Target target;
-    Step step = Step::CheckPath;
+    FileStep step = FileStep::CheckPath;
     if (const int code = ResolveTarget(ToUtf8(Path), target, step)) return NotReplaced(Path, Reason(code, step));
-    if (const int code = RefuseTarget(target)) return NotReplaced(Path, Reason(code, Step::RefuseTarget));
+    if (const UnicodeString refused = RefuseTarget(target); !refused.IsEmpty()) return NotReplaced(Path, refused);
     if (target.exists && !Ask()) return Result::Cancelled();
 
     std::string tempName;
-    int fd = -1;
-    if (const int code = CreateTemp(target, tempName, fd)) return NotReplaced(Path, Reason(code, Step::CreateTemp));
-
-    // Every failure from here on removes the temporary file, or says where it is left.
-    auto removeTemp = [&]() -> UnicodeString {
-        int left = FaultAt(FileStep::Cleanup);
-        if (left == 0 && unlinkat(target.folder.get(), tempName.c_str(), 0) != 0 && errno != ENOENT) left = errno;
-        return left != 0 ? TempLeftText(FromUtf8(Join(target.folderPath, tempName)), SysErrorMessage(left))
-                         : UnicodeString();
-    };
-    auto abandon = [&](int code, Step failed) { return Reason(code, failed) + removeTemp(); };
-    // Until Close, the descriptor is still open when a step fails.
-    auto closeAndAbandon = [&](int code, Step failed) {
-        close(fd);
-        return NotReplaced(Path, abandon(code, failed));
-    };
-    if (const int code = KeepAccess(fd, target, step)) return closeAndAbandon(code, step);
+    Descriptor file;
+    if (const int code = CreateTemp(target, tempName, file))
+        return NotReplaced(Path, Reason(code, FileStep::CreateTemp));
+    const TempCopy temp(Path, FromUtf8(Join(target.folderPath, tempName)), [&] {
+        file.Close();
+        const int code = FaultAt(FileStep::Cleanup);
+        if (code != 0) return code;
+        return unlinkat(target.folder.get(), tempName.c_str(), 0) != 0 && errno != ENOENT ? errno : 0;
+    });
+    const int fd = file.get();
+    if (const UnicodeString failed = KeepAccess(fd, target); !failed.IsEmpty()) return temp.Abandon(failed);
     if (const int code = WriteAll(fd, static_cast<const unsigned char*>(Data), Size))
-        return closeAndAbandon(code, Step::Write);
-    if (const int code = Flush(fd, FileStep::Flush)) return closeAndAbandon(code, Step::Flush);
-    if (const int code = DropCache(fd)) return closeAndAbandon(code, Step::DropCache);
+        return temp.Abandon(Reason(code, FileStep::Write));
+    if (const int code = Flush(fd, FileStep::Flush)) return temp.Abandon(Reason(code, FileStep::Flush));
+    if (const int code = DropCache(fd)) return temp.Abandon(Reason(code, FileStep::DropCache));
     // A copy the card does not give back as written never takes the old file's place.
     bool same = false;
-    if (ReadBack(fd, static_cast<const unsigned char*>(Data), Size, same) != 0 || !same) {
-        close(fd);
-        return NotReplaced(Path, BadCopyText(removeTemp()));
-    }
-    if (const int code = Close(fd)) return NotReplaced(Path, abandon(code, Step::Close));
-    if (const int code = PutInPlace(target, tempName, step)) return NotReplaced(Path, abandon(code, step));
+    if (ReadBack(fd, static_cast<const unsigned char*>(Data), Size, same) != 0 || !same) return temp.Refuse();
+    if (const int code = Close(file)) return temp.Abandon(Reason(code, FileStep::Close));
+    if (const int code = PutInPlace(target, tempName, step)) return temp.Abandon(Reason(code, step));
 
     if (const int code = SyncFolder(target))
-        return Result::Error(UnconfirmedWriteText(Path, Reason(code, Step::SyncFolder)));
+        return Result::Error(UnconfirmedWriteText(Path, Reason(code, FileStep::SyncFolder)));
     return Result::Done();
 }

@@ -25,13 +25,13 @@ UnicodeString BrowserReason() {
 }
 
 // A save's failed step, in the desktop's words where the browser does the same.
-const char* FailedStep(int code) {
+FileStep FailedStep(int code) {
     switch (code) {
-    case SorvantaSaveFailedDialog: return "opening the save dialog";
-    case SorvantaSaveFailedCreate: return CreateTempStep;
-    case SorvantaSaveFailedWrite: return WriteStep;
-    case SorvantaSaveFailedClose: return CloseStep;
-    default: return "handing the copy to the browser's downloads";
+    case SorvantaSaveFailedDialog: return FileStep::SaveDialog;
+    case SorvantaSaveFailedCreate: return FileStep::CreateTemp;
+    case SorvantaSaveFailedWrite: return FileStep::Write;
+    case SorvantaSaveFailedClose: return FileStep::Close;
+    default: return FileStep::Download;
     }
 }
 
@@ -40,7 +40,7 @@ const char* FailedStep(int code) {
 // The page sees no file of the user's, so it never asks: the browser's save dialog does.
 Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size, const MayReplace&) {
     const UnicodeString name = LastPart(Path);
-    if (name.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, CheckPathStep));
+    if (name.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, FileStep::CheckPath));
     switch (const int done = sorvanta_save_file(name.c_str(), Data, Size)) {
     case SorvantaSaveWritten: return Result::Done();
     case SorvantaSaveCancelled: return Result::Cancelled();

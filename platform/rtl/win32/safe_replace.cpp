@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "../file_routines.h"
 #include "../safe_replace.h"
 #include "../safe_replace_text.h"
+#include "../temp_copy.h"
 #include "fault_point.h"
 #include "long_path.h"
 #include "name_check.h"
@@ -22,54 +24,20 @@ constexpr DWORD kErrorIsFolder = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED, as File
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Where a replace stopped, for the words the user reads.
-enum class Step {
-    CheckPath,
-    CreateTemp,
-    Write,
-    Flush,
-    Close,
-    KeepAccess,
-    KeepOwner,  // the old file's owner could not be given to the new one
-    Replace,
-    MoveIntoPlace,  // a new file, or one whose old file went away meanwhile
-    FlushReplaced,
-    SyncFolder,
-    RemoveBackup,
-};
-
-const char* StepName(Step step) {
-    switch (step) {
-    case Step::CheckPath: return CheckPathStep;
-    case Step::CreateTemp: return CreateTempStep;
-    case Step::Write: return WriteStep;
-    case Step::Flush: return "flushing to disk";
-    case Step::Close: return CloseStep;
-    case Step::KeepAccess:
-    case Step::KeepOwner: return "keeping the file's attributes and access";
-    case Step::Replace: return "replacing the file";
-    case Step::MoveIntoPlace: return "moving the file into place";
-    case Step::FlushReplaced: return "flushing the replaced file to disk";
-    case Step::SyncFolder: return "flushing the folder to disk";
-    case Step::RemoveBackup: return "removing the backup";
-    }
-    return "";
-}
-
 UnicodeString Words(DWORD code) { return SysErrorMessage(static_cast<int>(code)); }
 UnicodeString Quoted(const std::wstring& path) { return u"\"" + UnicodeString(path.c_str()) + u"\""; }
 // The system's words, or ours where the owner could not be kept: only someone
 // allowed to restore files may give a file to another user.
-UnicodeString Reason(DWORD code, Step step) {
-    const bool otherOwner = step == Step::KeepOwner && (code == ERROR_INVALID_OWNER || code == ERROR_ACCESS_DENIED ||
+UnicodeString Reason(DWORD code, FileStep step) {
+    const bool otherOwner = step == FileStep::KeepOwner && (code == ERROR_INVALID_OWNER || code == ERROR_ACCESS_DENIED ||
                                                         code == ERROR_PRIVILEGE_NOT_HELD);
     // A move onto a name that is taken: Windows and Wine say ERROR_ALREADY_EXISTS, and
     // ERROR_FILE_EXISTS means the same (a create's word for it).
-    const bool appeared = step == Step::MoveIntoPlace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
+    const bool appeared = step == FileStep::MoveIntoPlace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
     const UnicodeString words = otherOwner ? UnicodeString(OtherOwnerWords)
                                 : appeared ? UnicodeString(AppearedWords)
                                            : Words(code);
-    return InStep(words, StepName(step));
+    return InStep(words, step);
 }
 
 bool Exists(const std::wstring& path) {
@@ -237,9 +205,11 @@ DWORD Flush(HANDLE h) {
     return FlushFileBuffers(h) ? 0 : GetLastError();
 }
 
-DWORD Close(HANDLE h) {
+// Closes even when the seam fails the step; the handle is then no more.
+DWORD Close(HANDLE& h) {
     const DWORD code = FaultAt(FileStep::Close);
-    if (!CloseHandle(h)) return GetLastError();
+    const bool closed = CloseHandle(std::exchange(h, INVALID_HANDLE_VALUE));
+    if (!closed) return GetLastError();
     return code;
 }
 
@@ -380,13 +350,13 @@ DWORD KeepOwner(const std::wstring& from, const std::wstring& to) {
 
 // Who may open the old file goes over to the new one before it takes its place;
 // `step` tells which part could not be kept.
-DWORD KeepAccess(const Target& target, const std::wstring& temp, Step& step) {
-    step = Step::KeepAccess;
+DWORD KeepAccess(const Target& target, const std::wstring& temp, FileStep& step) {
+    step = FileStep::KeepAccess;
     if (const DWORD code = FaultAt(FileStep::KeepAccess)) return code;
     if (!target.exists) return 0;
     const std::wstring from = win32_path::ForApi(target.path), to = win32_path::ForApi(temp);
     if (const DWORD code = CopyPermissions(from, to)) return code;
-    step = Step::KeepOwner;
+    step = FileStep::KeepOwner;
     return KeepOwner(from, to);
 }
 
@@ -465,12 +435,12 @@ DWORD PutBack(const std::wstring& to, const std::wstring& backup) {
 // never over a file: one that appeared since the look was never asked about.
 // `step` says which way it went; a failed way back leaves its code in
 // `restoreCode`, and the old file under the backup name.
-DWORD ReplaceOnce(const Target& target, const Names& names, Step& step, DWORD& restoreCode) {
+DWORD ReplaceOnce(const Target& target, const Names& names, FileStep& step, DWORD& restoreCode) {
     const std::wstring to = win32_path::ForApi(target.path), from = win32_path::ForApi(names.temp),
                        backup = win32_path::ForApi(names.backup);
     auto move = [&]() -> DWORD {
-        step = Step::MoveIntoPlace;
-        DWORD code = FaultAt(FileStep::Replace);
+        step = FileStep::MoveIntoPlace;
+        DWORD code = FaultAt(step);
         if (code == 0) code = TakeAttributes(target, from);
         if (code == 0 && !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) code = GetLastError();
         return code;
@@ -478,8 +448,8 @@ DWORD ReplaceOnce(const Target& target, const Names& names, Step& step, DWORD& r
     restoreCode = 0;
     if (!target.exists) return move();
 
-    step = Step::Replace;
-    DWORD code = FaultAt(FileStep::Replace);
+    step = FileStep::Replace;
+    DWORD code = FaultAt(step);
     if (code) HalfDoneBySeam(code, to, backup);
     else code = HeldNow(to);
     if (code == 0) code = TakeAttributes(target, from);
@@ -494,7 +464,7 @@ DWORD ReplaceOnce(const Target& target, const Names& names, Step& step, DWORD& r
     return code;
 }
 
-DWORD Replace(const Target& target, const Names& names, Step& step, DWORD& restoreCode) {
+DWORD Replace(const Target& target, const Names& names, FileStep& step, DWORD& restoreCode) {
     DWORD code = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (attempt > 0) Sleep(100);
@@ -537,47 +507,37 @@ DWORD FlushFolder(const std::wstring& folder) {
 }  // namespace
 
 Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size, const MayReplace& Ask) {
-    const char* const checking = StepName(Step::CheckPath);
-    if (Path.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, checking));
+    if (Path.IsEmpty()) return NotReplaced(Path, InStep(NoFileNameWords, FileStep::CheckPath));
     if (const std::wstring problem = win32_name::ProblemWithPath(Path.w_str()); !problem.empty())
-        return NotReplaced(Path, InStep(UnicodeString(problem.c_str()), checking));
+        return NotReplaced(Path, InStep(UnicodeString(problem.c_str()), FileStep::CheckPath));
     Target target;
-    if (const DWORD code = ResolveTarget(Path, target)) return NotReplaced(Path, Reason(code, Step::CheckPath));
+    if (const DWORD code = ResolveTarget(Path, target)) return NotReplaced(Path, Reason(code, FileStep::CheckPath));
     // A replace would leave the old content under the other names.
-    if (target.links > 1) return NotReplaced(Path, InStep(OtherHardLinksWords, checking));
+    if (target.links > 1) return NotReplaced(Path, InStep(OtherHardLinksWords, FileStep::CheckPath));
     if (target.exists && !Ask()) return Result::Cancelled();
 
     Names names;
     HANDLE h = INVALID_HANDLE_VALUE;
-    if (const DWORD code = CreateTemp(target, names, h)) return NotReplaced(Path, Reason(code, Step::CreateTemp));
-
-    // Every failure from here on removes the temporary file, or says where it is left.
-    auto removeTemp = [&]() -> UnicodeString {
-        const DWORD left = Remove(names.temp, FileStep::Cleanup);
-        return left ? TempLeftText(UnicodeString(names.temp.c_str()), Words(left)) : UnicodeString();
-    };
-    auto abandon = [&](DWORD code, Step step) { return Reason(code, step) + removeTemp(); };
-    // Until Close, the handle is still open when a step fails.
-    auto closeAndAbandon = [&](DWORD code, Step step) {
-        CloseHandle(h);
-        return NotReplaced(Path, abandon(code, step));
-    };
+    if (const DWORD code = CreateTemp(target, names, h))
+        return NotReplaced(Path, Reason(code, FileStep::CreateTemp));
+    const TempCopy temp(Path, UnicodeString(names.temp.c_str()), [&] {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(h, INVALID_HANDLE_VALUE));
+        return static_cast<int>(Remove(names.temp, FileStep::Cleanup));
+    });
     if (const DWORD code = WriteAll(h, static_cast<const unsigned char*>(Data), Size))
-        return closeAndAbandon(code, Step::Write);
-    if (const DWORD code = Flush(h)) return closeAndAbandon(code, Step::Flush);
-    if (const DWORD code = Close(h)) return NotReplaced(Path, abandon(code, Step::Close));
+        return temp.Abandon(Reason(code, FileStep::Write));
+    if (const DWORD code = Flush(h)) return temp.Abandon(Reason(code, FileStep::Flush));
+    if (const DWORD code = Close(h)) return temp.Abandon(Reason(code, FileStep::Close));
     // A copy the card does not give back as written never takes the old file's place.
     bool same = false;
     if (ReadBack(names.temp, static_cast<const unsigned char*>(Data), Size, same) != 0 || !same)
-        return NotReplaced(Path, BadCopyText(removeTemp()));
-    Step keepStep = Step::KeepAccess;
-    if (const DWORD code = KeepAccess(target, names.temp, keepStep))
-        return NotReplaced(Path, abandon(code, keepStep));
+        return temp.Refuse();
+    FileStep step = FileStep::KeepAccess;
+    if (const DWORD code = KeepAccess(target, names.temp, step)) return temp.Abandon(Reason(code, step));
 
-    Step step = Step::Replace;
     DWORD restoreCode = 0;
     if (const DWORD code = Replace(target, names, step, restoreCode)) {
-        UnicodeString reason = abandon(code, step);
+        UnicodeString reason = Reason(code, step) + temp.Remove();
         if (restoreCode)
             reason += "; the old file could not be put back (" + Words(restoreCode) + ") and is now " +
                       Quoted(names.backup);
@@ -586,7 +546,7 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
     const std::wstring folder = FolderOf(target.path);
     if (!target.exists) {
         if (const DWORD code = FlushFolder(folder))
-            return Result::Error(UnconfirmedWriteText(Path, Reason(code, Step::SyncFolder)));
+            return Result::Error(UnconfirmedWriteText(Path, Reason(code, FileStep::SyncFolder)));
         return Result::Done();
     }
 
@@ -594,15 +554,16 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
     SetFileAttributesW(win32_path::ForApi(names.backup).c_str(),
                        (target.attributes & kKeptAttributes) | FILE_ATTRIBUTE_HIDDEN);
     UnicodeString unconfirmed;
-    if (const DWORD code = FlushReplaced(target.path)) unconfirmed = Reason(code, Step::FlushReplaced);
+    if (const DWORD code = FlushReplaced(target.path)) unconfirmed = Reason(code, FileStep::FlushReplaced);
     if (const DWORD code = Remove(names.backup, FileStep::RemoveBackup)) {
         if (!unconfirmed.IsEmpty()) unconfirmed += "; ";
-        unconfirmed += "the old content is left in " + Quoted(names.backup) + ": " + Reason(code, Step::RemoveBackup);
+        unconfirmed +=
+            "the old content is left in " + Quoted(names.backup) + ": " + Reason(code, FileStep::RemoveBackup);
     }
     // After the backup is gone, so that the folder is flushed as it stays.
     if (const DWORD code = FlushFolder(folder)) {
         if (!unconfirmed.IsEmpty()) unconfirmed += "; ";
-        unconfirmed += Reason(code, Step::SyncFolder);
+        unconfirmed += Reason(code, FileStep::SyncFolder);
     }
     if (unconfirmed.IsEmpty()) return Result::Done();
     return Result::Error(UnconfirmedWriteText(Path, unconfirmed));

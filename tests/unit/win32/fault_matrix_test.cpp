@@ -90,7 +90,7 @@ constexpr const char* kAppeared =
     "a file of that name appeared meanwhile, and it was left as it is (moving the file into place)";
 constexpr const char* kOtherOwner =
     "the file belongs to another user, and replacing it would change who may read it (keeping the file's "
-    "attributes and access)";
+    "owner and access)";
 
 std::string Error(const std::string& reason) { return std::string(kError) + reason; }
 std::string Unconfirmed(const char* reason) { return std::string(kUnconfirmed) + reason; }
@@ -203,9 +203,9 @@ std::vector<Case> Cases() {
                "untouched: keep the original, and try another card")},
         // Our own merge of the old file's access and attributes onto the new one.
         {{"MergeAccessDenied", true, Fail(KeepAccess, ERROR_ACCESS_DENIED), OnDisk::Old, Left::Nothing},
-         Error("{code} (keeping the file's attributes and access)")},
+         Error("{code} (keeping the file's owner and access)")},
         {{"MergePrivilegeNotHeld", true, Fail(KeepAccess, ERROR_PRIVILEGE_NOT_HELD), OnDisk::Old, Left::Nothing},
-         Error("{code} (keeping the file's attributes and access)")},
+         Error("{code} (keeping the file's owner and access)")},
         // Another user's file: only someone allowed to restore files may give the copy that owner.
         {{"OwnerInvalid", true, Fail(KeepOwner, ERROR_INVALID_OWNER), OnDisk::Old, Left::Nothing}, Error(kOtherOwner)},
         {{"OwnerPrivilegeNotHeld", true, Fail(KeepOwner, ERROR_PRIVILEGE_NOT_HELD), OnDisk::Old, Left::Nothing},
@@ -213,7 +213,7 @@ std::vector<Case> Cases() {
         {{"OwnerAccessDenied", true, Fail(KeepOwner, ERROR_ACCESS_DENIED), OnDisk::Old, Left::Nothing},
          Error(kOtherOwner)},
         {{"OwnerDeviceError", true, Fail(KeepOwner, ERROR_IO_DEVICE), OnDisk::Old, Left::Nothing},
-         Error("{code} (keeping the file's attributes and access)")},
+         Error("{code} (keeping the file's owner and access)")},
         // The replace itself; ReplaceFileW's own merge failing shows as access denied with nothing moved.
         {{"ReplaceSharingViolation", true, Fail(Replace, ERROR_SHARING_VIOLATION), OnDisk::Old, Left::Nothing},
          Error("The file is in use by another program (replacing the file)")},
@@ -230,14 +230,14 @@ std::vector<Case> Cases() {
         {{"ReplaceUnableToRemoveReplaced", true, Fail(Replace, ERROR_UNABLE_TO_REMOVE_REPLACED), OnDisk::Old,
           Left::Nothing},
          Error("{code} (replacing the file)")},
-        {{"MoveNewAccessDenied", false, Fail(Replace, ERROR_ACCESS_DENIED), OnDisk::Nothing, Left::Nothing},
+        {{"MoveNewAccessDenied", false, Fail(MoveIntoPlace, ERROR_ACCESS_DENIED), OnDisk::Nothing, Left::Nothing},
          Error("{code} (moving the file into place)")},
-        {{"MoveNewDiskFull", false, Fail(Replace, ERROR_DISK_FULL), OnDisk::Nothing, Left::Nothing},
+        {{"MoveNewDiskFull", false, Fail(MoveIntoPlace, ERROR_DISK_FULL), OnDisk::Nothing, Left::Nothing},
          Error("The disk is full (moving the file into place)")},
         // A file appeared at the name since the look found none: it is never replaced.
-        {{"MoveNewNameTaken", false, Fail(Replace, ERROR_ALREADY_EXISTS), OnDisk::Nothing, Left::Nothing},
+        {{"MoveNewNameTaken", false, Fail(MoveIntoPlace, ERROR_ALREADY_EXISTS), OnDisk::Nothing, Left::Nothing},
          Error(kAppeared)},
-        {{"MoveNewFileExists", false, Fail(Replace, ERROR_FILE_EXISTS), OnDisk::Nothing, Left::Nothing},
+        {{"MoveNewFileExists", false, Fail(MoveIntoPlace, ERROR_FILE_EXISTS), OnDisk::Nothing, Left::Nothing},
          Error(kAppeared)},
         // A half-done replace whose way back fails too: the old file is kept under
         // the backup name, and the message says where.
@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         Crash{"BeforeRestore", true, FileStep::Restore, 0, ERROR_UNABLE_TO_MOVE_REPLACEMENT, OnDisk::Nothing,
               {L".bak", L".tmp"}, kNew},
         Crash{"NewBeforeWrite", false, FileStep::Write, 0, 0, OnDisk::Nothing, {L".tmp"}, ""},
-        Crash{"NewBeforeMove", false, FileStep::Replace, 0, 0, OnDisk::Nothing, {L".tmp"}, kNew},
+        Crash{"NewBeforeMove", false, FileStep::MoveIntoPlace, 0, 0, OnDisk::Nothing, {L".tmp"}, kNew},
         Crash{"NewBeforeFlushFolder", false, FileStep::SyncFolder, 0, 0, OnDisk::New, {}, {}}),
     CaseName());
 

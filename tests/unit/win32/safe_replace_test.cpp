@@ -49,7 +49,7 @@ struct AtReplace {
 } seen;
 
 void Observe(FileStep step) {
-    if (step != FileStep::Replace) return;
+    if (step != FileStep::Replace && step != FileStep::MoveIntoPlace) return;
     const std::wstring temp = TempBeside(seen.folder, seen.name);
     seen.target = ReadFileBytes(seen.folder + L"\\" + seen.name);
     seen.temp = ReadFileBytes(temp);
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Appearing{"WhereNoneWas", false, {{FileStep::Flush, 1, Act::MakeTheirs}}},
                     // ReplaceFileW finds no old file, and the copy is moved in instead.
                     Appearing{"AfterTheOldOneWentAway", true,
-                              {{FileStep::Replace, 1, Act::RemoveOld}, {FileStep::Replace, 2, Act::MakeTheirs}}}),
+                              {{FileStep::Replace, 1, Act::RemoveOld}, {FileStep::MoveIntoPlace, 1, Act::MakeTheirs}}}),
     CaseName());
 
 // The copy that is to replace a file lets in nobody but the user from its
@@ -316,7 +316,7 @@ TEST(Win32SafeReplaceTest, TargetsThatAreNotWritableFilesAreRefused) {
         {
             const Faults counting({});
             r = Replace(row.path);
-            EXPECT_EQ(Faults::Asked(FileStep::Replace), 0) << Narrow(row.path);
+            EXPECT_EQ(Faults::Asked(FileStep::Replace) + Faults::Asked(FileStep::MoveIntoPlace), 0) << Narrow(row.path);
         }
         EXPECT_EQ(Told(r), CannotWrite(row.path, row.reason)) << Narrow(row.path);
     }
@@ -414,7 +414,7 @@ class Win32SafeReplaceOtherOwnerTest : public testing::TestWithParam<OtherOwner>
 
 const wchar_t* const kOtherOwnerWords =
     L"the file belongs to another user, and replacing it would change who may read it (keeping the file's "
-    L"attributes and access)";
+    L"owner and access)";
 
 TEST_P(Win32SafeReplaceOtherOwnerTest, RightToRestoreFilesIsOnForTheOwnerCallAlone) {
     const OtherOwner& o = GetParam();
