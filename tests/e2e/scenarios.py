@@ -1,33 +1,8 @@
 """The end-to-end scenarios, one table for every platform's driver.
 
 Each scenario makes its files (and symbolic links) in a fresh folder, starts the program there and
-runs its steps. A step is a tuple:
-  ("window",)                      the main window's title, size, place and frame
-  ("layout",)                      every control at its place, nothing cut off or overlapping
-  ("animated",)                    the picture changes while we look
-  ("focus", [names...])            first focus, then each Tab press, in order
-  ("key", key)                     a key press: "tab", "shift+tab", "enter", "space"
-  ("focused", name)                the control that has the focus
-  ("cancel_file",)                 the open-file dialog is shown; cancel it
-  ("open", file)                   click Open and choose the file in the dialog
-  ("open_cancel",)                 click Open and cancel the dialog
-  ("chang",)                       click Chang
-  ("set_output", file)             type a path into the Output box
-  ("boxes", input, output)         what the two boxes show (file names in the folder)
-  ("message", text)                a message box with that text, caption "Sorvanta" and OK; press OK
-  ("question", answer)             the replace question, caption "Message", Yes/No, no icon; answer it
-  ("error", words...)              an error box (error icon, caption "Sorvanta") whose text holds the words; OK
-  ("nothing",)                     no dialog appears
-  ("file", name, expected)         the file's bytes: a fixture name, or "converted:<fixture>"
-  ("absent", name)                 no such file
-  ("link", name)                   the name is still a symbolic link
-  ("screenshot", name)             save the window as build/<name>.png
-  ("drop", [files...])             drag the files from a file manager's window onto the main window
-  ("boxes_empty",)                 both boxes show nothing
-  ("scaled_layout", scale)         at that scale, every control at its scaled place, nothing cut off or overlapping
-  ("placed",)                       the whole window, frame included, on the screen: at its designed
-                                   place where it fits there, else moved just that far in
-Steps that only one driver's program has are that driver's step_<name> methods (web_driver.py).
+runs its steps. A step is a tuple (name, args...): the steps every program has are in steps.py
+(STEPS, each with what it does and checks), those only the page has in page_steps.py.
 A scenario's "drivers" are the programs it applies to ("gtk", "win32", "web"); its "web" narrows
 it to the browser runs it means something in (e.g. {"save": "picker"}: where a save dialog exists);
 its "skip" names the browser engines ("chromium", "firefox", "webkit") whose driver cannot do one
