@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Runs every scenario of scenarios.py against the real program through one driver.
+"""Runs a program's end-to-end scenarios (those every program shares, then its own) through its driver.
 
-  run_e2e.py --driver gtk|win32|web [--only NAME] [--out DIR] [--times]
+  run_e2e.py --driver gtk|win32|web [--only NAME] [--out DIR] [--times] [--list]
 
-Prints one line per scenario and a closing "N passed, M failed, K skipped" line; the exit
-code is non-zero when any scenario failed. A scenario of this driver's that it cannot run here
-(its skip_reason) is printed as SKIP with the reason and counted, never left out in silence.
-Each step is looked up in steps.STEPS, then in the driver's own steps.
+Runs the scenarios every program shares (scenarios.SHARED) and the program's own (the desktop's
+in desktop_scenarios.py, the page's in page_scenarios.py). Prints one line per scenario and a
+closing "N passed, M failed, K skipped" line; the exit code is non-zero when any scenario failed.
+A scenario of this driver's that it cannot run here (its skip_reason) is printed as SKIP with the
+reason and counted, never left out in silence. Each step is looked up in steps.STEPS, then in the
+driver's own steps. --list prints what this run would run and skip, and runs nothing.
 """
 
 import argparse
@@ -20,8 +22,13 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop_session import SCREEN_SIZE, screen_size  # noqa: E402
-from scenarios import SCENARIOS  # noqa: E402
+from desktop_scenarios import DESKTOP  # noqa: E402
+from page_scenarios import PAGE  # noqa: E402
+from scenarios import SHARED  # noqa: E402
 from steps import Run, unknown_steps  # noqa: E402
+
+# Each program's own scenarios, run after those every program shares.
+OWN_SCENARIOS = {"gtk": DESKTOP, "win32": DESKTOP, "web": PAGE}
 
 
 def make_driver(name, out):
@@ -82,16 +89,17 @@ def main():
     parser.add_argument("--only")
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..", "build"))
     parser.add_argument("--times", action="store_true", help="print how long each step took")
+    parser.add_argument("--list", action="store_true", help="print what this run would run and skip; run nothing")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
     driver = make_driver(args.driver, args.out)
-    mine = [s for s in SCENARIOS if args.driver in s["drivers"] and (not args.only or s["name"] == args.only)]
+    mine = [s for s in SHARED + OWN_SCENARIOS[args.driver] if not args.only or s["name"] == args.only]
     unknown = unknown_steps(mine, driver)
     if unknown:
         driver.close()
         raise SystemExit(f"steps that no table has (steps.py, and the {args.driver} driver's own): {', '.join(unknown)}")
-    passed = failed = skipped = 0
+    passed = failed = skipped = listed = 0
     totals = {}
     run_started = time.monotonic()
     try:
@@ -103,6 +111,10 @@ def main():
                 continue
             # Each screen size is a run of its own, in a session of that size.
             if scenario.get("screen", SCREEN_SIZE) != screen_size():
+                continue
+            if args.list:
+                listed += 1
+                print(f"RUN   {scenario['name']}", flush=True)
                 continue
             started = time.monotonic()
             times = [] if args.times else None
@@ -124,6 +136,9 @@ def main():
     if args.times and totals:
         print("steps in all: " + ", ".join(f"{op} {seconds:.1f} s"
                                            for op, seconds in sorted(totals.items(), key=lambda t: -t[1])))
+    if args.list:
+        print(f"{listed} to run, {skipped} to skip")
+        return 0
     print(f"{passed} passed, {failed} failed, {skipped} skipped  ({time.monotonic() - run_started:.1f} s)")
     return 1 if failed or not passed else 0
 

@@ -62,6 +62,16 @@ RUN_REASONS = {
     ("width", "phone"): "needs a phone's screen; this run has a desktop's",
 }
 
+# What a browser engine's driver cannot do, by step, and why. A scenario with such a step is
+# skipped by name in that engine only (and runs in the others), unless its own "skip" says why.
+_NO_PICKER = ("WebKit's WebDriver cancels every file picker a page opens, and hands files only to the input "
+              "itself: no pick through the picker as a person makes it")
+ENGINE_CANNOT = {
+    "webkit": {step: _NO_PICKER for step in ("open", "open_cancel", "cancel_file", "press_open", "choose")},
+    "firefox": {"choose_late": "Firefox opens no second file picker while one waits, so a picker the person leaves is "
+                               "closed, and no file comes from it later"},
+}
+
 
 class WebDriver(Driver):
     steps = page_steps.STEPS
@@ -105,13 +115,13 @@ class WebDriver(Driver):
         self.scratch = tempfile.mkdtemp(prefix=f"sorvanta-{self.engine}-")
         self.workdir = None
         atexit.register(self.close)
-        self.launch()
 
     # -- talking to driver.js -------------------------------------------------------------
 
     def launch(self):
-        """A new driver.js and browser. Each request has a time limit; one that is not answered
-        in time ends that driver.js, fails the scenario, and the next scenario starts a new one."""
+        """A new driver.js and browser, at the first scenario's start (a listing starts none).
+        Each request has a time limit; one that is not answered in time ends that driver.js,
+        fails the scenario, and the next scenario starts a new one."""
         self.node = subprocess.Popen([self.node_command, os.path.join(HERE, "web", "driver.js")],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8",
                                      bufsize=1, start_new_session=True)
@@ -252,13 +262,23 @@ class WebDriver(Driver):
         for key, value in scenario.get("web", {}).items():
             if getattr(self, key) != value:
                 return RUN_REASONS.get((key, value), f"needs {key} {value}")
-        return scenario.get("skip", {}).get(self.engine)
+        said = scenario.get("skip", {}).get(self.engine)
+        if said:
+            return said
+        cannot = ENGINE_CANNOT.get(self.engine, {})
+        step = next((step[0] for step in scenario["steps"] if step[0] in cannot), None)
+        return f"its step {step!r}: {cannot[step]}" if step else None
 
     def start(self, workdir, args=(), scale=1):
         if args or scale != 1:
             raise AssertionError("a page takes no command line and no screen scale")
         self.workdir = workdir
-        if self.node.poll() is not None:   # ended after a request that hung
+        if self.node is None:
+            try:
+                self.launch()
+            except (AssertionError, RuntimeError) as e:   # no browser to run any scenario in
+                raise SystemExit(f"the browser did not start: {e}") from None
+        elif self.node.poll() is not None:   # ended after a request that hung
             self.launch()
         width, height = WIDTHS[self.width]
         self.screen = (width, height)
@@ -266,7 +286,7 @@ class WebDriver(Driver):
                   phone=self.width == "phone", save=self.save)
 
     def stop(self):
-        if self.node.poll() is not None:   # a request hung and ended it: that is the scenario's failure
+        if self.node is None or self.node.poll() is not None:   # none yet, or a request hung and ended it
             return None
         problems = self.call("stop")
         return "; ".join(problems) if problems else None
