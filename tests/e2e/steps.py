@@ -8,7 +8,7 @@ import os
 import subprocess
 import time
 
-from form_layout import expected_layout
+from form_layout import expected_layout, expected_window
 
 FOCUS_TIMEOUT = 60.0   # seconds, at most, for the focus to come to rest (a busy machine)
 ANIMATION_TIMEOUT = 60.0   # seconds, at most, of watching the picture for a change
@@ -18,7 +18,8 @@ VERSION = os.environ.get("SORVANTA_VERSION", "")
 if not VERSION:
     raise SystemExit("SORVANTA_VERSION is not set: run the scenarios through ctest in a build folder "
                      "(ctest -R e2e_), which gives them the version the program was built as")
-EXPECTED_WINDOW = {"title": f"Sorvanta - {VERSION}", "client_size": (571, 279), "position": (550, 312)}
+# The window's client area and designed place, as the form description gives them.
+EXPECTED_WINDOW = {"title": f"Sorvanta - {VERSION}", **expected_window()}
 
 # kind, text, left, top, and the size where the window fixes it (labels size to their text),
 # as the form description gives them.
@@ -46,8 +47,9 @@ def check_layout(controls, client_size=None, scale=1):
     if client_size is None:
         client_size = EXPECTED_WINDOW["client_size"]
     width, height = client_size
-    if abs(width - 571 * scale) > slack or abs(height - 279 * scale) > slack:
-        raise AssertionError(f"client area {client_size}, expected about {(571 * scale, 279 * scale)}")
+    want = tuple(v * scale for v in EXPECTED_WINDOW["client_size"])
+    if abs(width - want[0]) > slack or abs(height - want[1]) > slack:
+        raise AssertionError(f"client area {client_size}, expected about {want}")
     for i, a in enumerate(controls):
         ax, ay, aw, ah = a["rect"]
         if ax < 0 or ay < 0 or ax + aw > width or ay + ah > height:
