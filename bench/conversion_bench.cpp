@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "save_fixture.h"
-#include "scripted_view.h"
+#include "tests/unit/scripted_view.h"
 
 namespace {
 
@@ -56,14 +56,12 @@ void OpenChang(benchmark::State& state, const std::string& folder) {
         state.SkipWithError(("cannot write " + input).c_str());
         return;
     }
-    const UnicodeString path = FromUtf8(input);
     for (auto _ : state) {
         ConversionState conversion;
-        ScriptedView view(path);
-        OpenAction(conversion, view);
-        ChangAction(conversion, view);
-        if (view.Failed() || view.Last() != WrittenText) {
-            state.SkipWithError(ToUtf8(view.Last()).c_str());
+        ScriptedView view;
+        const std::string said = view.OpenAndChang(conversion, input);
+        if (!said.empty()) {
+            state.SkipWithError(said.c_str());
             break;
         }
     }

@@ -3,7 +3,7 @@
 //   open_chang SAVE          exit status 0 when Chang said "OK"
 #include <cstdio>
 
-#include "scripted_view.h"
+#include "tests/unit/scripted_view.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -11,11 +11,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     ConversionState state;
-    ScriptedView view(FromUtf8(argv[1]));
-    OpenAction(state, view);
-    ChangAction(state, view);
-    if (view.Failed() || view.Last() != WrittenText) {
-        std::fprintf(stderr, "open_chang: %s\n", ToUtf8(view.Last()).c_str());
+    ScriptedView view;
+    const std::string said = view.OpenAndChang(state, argv[1]);
+    if (!said.empty()) {
+        std::fprintf(stderr, "open_chang: %s\n", said.c_str());
         return 1;
     }
     return 0;

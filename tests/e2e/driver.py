@@ -1,9 +1,12 @@
 """What an end-to-end scenario may do with the program, as a person would.
 
-Each platform has one driver: gtk_driver.py (the Linux program, through the
-accessibility interface, with real mouse clicks and key presses on Xvfb) and
+Each program has one driver: gtk_driver.py (the Linux program, through the
+accessibility interface, with real mouse clicks and key presses on Xvfb),
 win32_driver.py (the Windows program under Wine, through a small Windows
-helper program that finds windows and clicks and types like a user).
+helper program that finds windows and clicks and types like a user) and
+web_driver.py (the page in Chromium, Firefox or WebKit, through web/driver.js).
+Every hook that a scenario's steps (steps.py) or the run (run_e2e.py) may call is
+declared here, with its default where a driver may go without it.
 """
 
 from dataclasses import dataclass, field
@@ -32,6 +35,15 @@ class Driver:
     """Every call acts on the one running program; they raise AssertionError
     (with what was expected and what was found) when the window does not answer."""
 
+    # The steps that only this driver's program has, by name, each called as
+    # step(run, *args) like those of steps.STEPS (the page's: page_steps.py).
+    steps = {}
+
+    def skip_reason(self, scenario):
+        """Why this run cannot run the scenario (it is then printed as SKIP with the
+        reason, and counted), or None: it runs."""
+        return None
+
     def start(self, workdir, args=(), scale=1):
         """Starts the program (current folder: workdir) with the given arguments, the
         screen at that scale (1, 1.5 or 2), and waits for its main window."""
@@ -44,7 +56,8 @@ class Driver:
 
     def stop(self):
         """Closes the main window as a user would and waits for the program to end;
-        kills it if it does not. Safe to call when it has already ended."""
+        kills it if it does not. Safe to call when it has already ended. Returns what
+        was wrong with the way it ended (a status, a kill, errors it reported), or None."""
         raise NotImplementedError
 
     def window_info(self) -> WindowInfo:
@@ -139,3 +152,8 @@ class Driver:
         """How the program shows (and takes) a path of this machine: the same on
         Linux, a drive path such as Z:\\tmp\\x under Wine."""
         return path
+
+    def shown_path(self, path) -> str:
+        """What the program's boxes show for a file it was given: the path as it
+        takes it, unless its program sees less of it (a page sees the name only)."""
+        return self.native_path(path)

@@ -50,3 +50,11 @@ def expected_layout(path=FORM):
         size = None if kind == "label" else (int(props["Width"]), int(props["Height"]))
         layout.append((kind, text, int(props["Left"]), int(props["Top"]), size))
     return layout
+
+
+def expected_window(path=FORM):
+    """The main window's client area (width, height) and its designed place (left, top), as the
+    form itself gives them."""
+    form = _objects(path)[0][1]
+    return {"client_size": (int(form["ClientWidth"]), int(form["ClientHeight"])),
+            "position": (int(form["Left"]), int(form["Top"]))}

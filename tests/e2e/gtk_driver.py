@@ -442,7 +442,7 @@ class GtkDriver(Driver):
         status = self.process.returncode if self.process is not None else 0
         if problem is None and status != 0:
             problem = f"the program ended with status {status}"
-        self.exit_problem = problem
+        return problem
 
     def _close(self):
         """Closes the main window with Alt+F4; None when the program ended by itself or on

@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
-"""Runs every scenario of scenarios.py against the real program through one driver.
+"""Runs a program's end-to-end scenarios (those every program shares, then its own) through its driver.
 
-  run_e2e.py --driver gtk|win32 [--only NAME] [--out DIR] [--times]
+  run_e2e.py --driver gtk|win32|web [--only NAME] [--out DIR] [--times] [--list]
 
-Prints one line per scenario and a closing "N passed, M failed, K skipped" line; the exit
-code is non-zero when any scenario failed. A scenario of this driver's that it cannot run here
-(its skip_reason) is printed as SKIP with the reason and counted, never left out in silence.
+Runs the scenarios every program shares (scenarios.SHARED) and the program's own (the desktop's
+in desktop_scenarios.py, the page's in page_scenarios.py). Prints one line per scenario and a
+closing "N passed, M failed, K skipped" line; the exit code is non-zero when any scenario failed.
+A scenario of this driver's that it cannot run here (its skip_reason) is printed as SKIP with the
+reason and counted, never left out in silence. Each step is looked up in steps.STEPS, then in the
+driver's own steps. --list prints what this run would run and skip, and runs nothing.
 """
 
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -20,56 +22,13 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop_session import SCREEN_SIZE, screen_size  # noqa: E402
-from form_layout import expected_layout  # noqa: E402
-from scenarios import SCENARIOS  # noqa: E402
+from desktop_scenarios import DESKTOP  # noqa: E402
+from page_scenarios import PAGE  # noqa: E402
+from scenarios import SHARED  # noqa: E402
+from steps import Run, unknown_steps  # noqa: E402
 
-FOCUS_TIMEOUT = 60.0   # seconds, at most, for the focus to come to rest (a busy machine)
-ANIMATION_TIMEOUT = 60.0   # seconds, at most, of watching the picture for a change
-
-# The caption names the version the program was built as: CTest gives it to every run.
-VERSION = os.environ.get("SORVANTA_VERSION", "")
-if not VERSION:
-    raise SystemExit("SORVANTA_VERSION is not set: run the scenarios through ctest in a build folder "
-                     "(ctest -R e2e_), which gives them the version the program was built as")
-EXPECTED_WINDOW = {"title": f"Sorvanta - {VERSION}", "client_size": (571, 279), "position": (550, 312)}
-
-# kind, text, left, top, and the size where the window fixes it (labels size to their text),
-# as the form description gives them.
-EXPECTED_LAYOUT = expected_layout()
-
-
-def check_layout(controls, client_size=None, scale=1):
-    """Every control where the layout puts it (at a scale that much larger, a pixel or
-    two of rounding aside), none reaching out of the window, none overlapping another."""
-    slack = 0 if scale == 1 else 2 * scale
-    remaining = list(controls)
-    for kind, text, left, top, size in EXPECTED_LAYOUT:
-        want = (left * scale, top * scale)
-        match = [c for c in remaining if c["kind"] == kind and c["text"] == text
-                 and abs(c["rect"][0] - want[0]) <= slack and abs(c["rect"][1] - want[1]) <= slack]
-        if not match:
-            raise AssertionError(f"no {kind} {text!r} at about {want}; found "
-                                 f"{[(c['kind'], c['text'][:20], tuple(c['rect'])) for c in controls]}")
-        if size and any(abs(got - w * scale) > slack for got, w in zip(match[0]["rect"][2:], size)):
-            raise AssertionError(f"{kind} {text!r} is {tuple(match[0]['rect'][2:])}, expected about "
-                                 f"{tuple(w * scale for w in size)}")
-        remaining.remove(match[0])
-    if remaining:
-        raise AssertionError(f"controls beyond the layout: {remaining}")
-    if client_size is None:
-        client_size = EXPECTED_WINDOW["client_size"]
-    width, height = client_size
-    if abs(width - 571 * scale) > slack or abs(height - 279 * scale) > slack:
-        raise AssertionError(f"client area {client_size}, expected about {(571 * scale, 279 * scale)}")
-    for i, a in enumerate(controls):
-        ax, ay, aw, ah = a["rect"]
-        if ax < 0 or ay < 0 or ax + aw > width or ay + ah > height:
-            raise AssertionError(f"{a['text'][:20] or a['kind']!r} {a['rect']} reaches out of the window {client_size}")
-        for b in controls[i + 1:]:
-            bx, by, bw, bh = b["rect"]
-            if ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah:
-                raise AssertionError(f"{a['text'][:20] or a['kind']!r} {a['rect']} overlaps "
-                                     f"{b['text'][:20] or b['kind']!r} {b['rect']}")
+# Each program's own scenarios, run after those every program shares.
+OWN_SCENARIOS = {"gtk": DESKTOP, "win32": DESKTOP, "web": PAGE}
 
 
 def make_driver(name, out):
@@ -83,174 +42,6 @@ def make_driver(name, out):
         from web_driver import WebDriver
         return WebDriver(out)
     raise SystemExit(f"unknown driver {name}")
-
-
-class Run:
-    def __init__(self, driver, driver_name, folder, files, out):
-        self.d = driver
-        self.driver_name = driver_name
-        self.folder = folder
-        self.files = files
-        self.out = out
-
-    def path(self, name):
-        return os.path.join(self.folder, *name.split("/"))
-
-    def argument(self, arg):
-        """A scenario's argument: ("path", name) is the file's full path, as the program takes it."""
-        return self.d.native_path(self.path(arg[1])) if isinstance(arg, tuple) else arg
-
-    def expect(self, cond, what):
-        if not cond:
-            raise AssertionError(what)
-
-    def expect_dialog(self, kind):
-        dialog = self.d.dialog()
-        self.expect(dialog is not None, f"expected a {kind} dialog, none appeared")
-        return dialog
-
-    def focus_settled(self, expected, timeout=FOCUS_TIMEOUT):
-        """The focused control once the focus has come to rest. A window that a dialog
-        has just given back gets the focus from the window manager a moment later (on a
-        busy machine, later still): until then no control has it."""
-        deadline = time.monotonic() + timeout
-        while True:
-            now = self.d.focused()
-            if now == expected or time.monotonic() > deadline:
-                return now
-            time.sleep(0.05)
-
-    def check_placed(self):
-        """The frame wholly on the screen; along each axis at the designed place where it
-        fits there, else against the screen's far edge (moved in no further than needed)."""
-        x, y, width, height = self.d.frame_rect()
-        screen = self.d.screen_size()
-        designed = [v * self.d.position_factor() for v in EXPECTED_WINDOW["position"]]
-        for axis, at, size, want, room in (("x", x, width, designed[0], screen[0]),
-                                          ("y", y, height, designed[1], screen[1])):
-            expected = want if want + size <= room else max(room - size, 0)
-            self.expect(at == expected, f"frame {(x, y, width, height)} on the screen {screen}: {axis} {at}, "
-                                        f"expected {expected}")
-
-    def step(self, op, *args):
-        d = self.d
-        if op == "window":
-            info = d.window_info()
-            self.expect(info.title == EXPECTED_WINDOW["title"], f"title {info.title!r}")
-            self.expect(tuple(info.client_size) == EXPECTED_WINDOW["client_size"], f"client size {info.client_size}")
-            self.expect(tuple(info.position) == EXPECTED_WINDOW["position"], f"position {info.position}")
-            self.expect(not info.resizable, "the window can be resized")
-            self.expect(not info.has_minimize and not info.has_maximize,
-                        f"minimise {info.has_minimize}, maximise {info.has_maximize}")
-        elif op == "placed":
-            self.check_placed()
-        elif op == "layout":
-            check_layout(d.layout())
-        elif op == "scaled_layout":
-            check_layout(d.layout(), d.window_info().client_size, args[0])
-        elif op == "drop":
-            d.drop([d.native_path(self.path(name)) for name in args[0]])
-        elif op == "boxes_empty":
-            for box in ("Input", "Output"):
-                self.expect(d.get_text(box) == "", f"{box} box shows {d.get_text(box)!r}, expected nothing")
-        elif op == "key":
-            d.press_key(args[0])
-        elif op == "focused":
-            now = self.focus_settled(args[0])
-            self.expect(now == args[0], f"focus on {now!r}, expected {args[0]!r}")
-        elif op == "cancel_file":
-            dialog = self.expect_dialog("file")
-            self.expect(dialog.kind == "file", f"expected the open-file dialog, got {dialog}")
-            d.cancel_file_dialog()
-        elif op == "animated":
-            # Watch until it moves. The pauses vary: a capture that takes as long as the
-            # whole loop of frames (on a busy machine) would otherwise see one frame only.
-            first = os.path.join(self.folder, ".look0.png")
-            d.picture(first)
-            moved = False
-            deadline = time.monotonic() + ANIMATION_TIMEOUT
-            pauses = (0.35, 0.5, 0.2, 0.65, 0.1, 0.45, 0.8, 0.25)
-            looks = 0
-            while not moved and time.monotonic() < deadline:
-                time.sleep(pauses[looks % len(pauses)])
-                looks += 1
-                look = os.path.join(self.folder, ".look1.png")
-                d.picture(look)
-                metric = subprocess.run(["/usr/bin/compare", "-metric", "AE", first, look, "null:"],
-                                        capture_output=True, text=True).stderr.split()
-                moved = bool(metric) and metric[0] != "0"
-            self.expect(moved, f"the picture shows the same frame throughout {looks} looks in "
-                               f"{ANIMATION_TIMEOUT:.0f} s")
-        elif op == "link":
-            self.expect(os.path.islink(self.path(args[0])), f"{args[0]} is no longer a link")
-        elif op == "focus":
-            names = args[0]
-            now = self.focus_settled(names[0])
-            self.expect(now == names[0], f"first focus on {now!r}, expected {names[0]!r}")
-            for name in names[1:]:
-                d.press_tab()
-                self.expect(d.focused() == name, f"Tab moved focus to {d.focused()!r}, expected {name!r}")
-        elif op == "open":
-            d.click("Open")
-            dialog = self.expect_dialog("file")
-            self.expect(dialog.kind == "file", f"expected the open-file dialog, got {dialog}")
-            d.choose_file(d.native_path(self.path(args[0])))
-        elif op == "open_cancel":
-            d.click("Open")
-            dialog = self.expect_dialog("file")
-            self.expect(dialog.kind == "file", f"expected the open-file dialog, got {dialog}")
-            d.cancel_file_dialog()
-        elif op == "chang":
-            d.click("Chang")
-        elif op == "set_output":
-            d.set_text("Output", d.native_path(self.path(args[0])))
-        elif op == "boxes":
-            for box, name in (("Input", args[0]), ("Output", args[1])):
-                shown = d.get_text(box)
-                want = getattr(d, "shown_path", d.native_path)(self.path(name))
-                self.expect(shown == want, f"{box} box shows {shown!r}, expected {want!r}")
-        elif op == "message":
-            dialog = self.expect_dialog("message")
-            self.expect((dialog.kind, dialog.caption, dialog.text, dialog.buttons, dialog.icon)
-                        == ("message", "Sorvanta", args[0], ["OK"], ""), f"expected message {args[0]!r}, got {dialog}")
-            d.press("OK")
-        elif op == "question":
-            dialog = self.expect_dialog("message")
-            self.expect((dialog.kind, dialog.caption, dialog.text, dialog.buttons, dialog.icon)
-                        == ("message", "Message", "The file already exists,replaces it?", ["Yes", "No"], ""),
-                        f"expected the replace question, got {dialog}")
-            d.press(args[0])
-        elif op == "error":
-            dialog = self.expect_dialog("message")
-            self.expect(dialog.kind == "message" and dialog.caption == "Sorvanta" and dialog.icon == "error"
-                        and dialog.buttons == ["OK"], f"expected an error box, got {dialog}")
-            for word in args:
-                self.expect(word in dialog.text, f"error text {dialog.text!r} lacks {word!r}")
-            d.press("OK")
-        elif op == "nothing":
-            dialog = d.settled_dialog()
-            self.expect(dialog is None, f"expected no dialog, got {dialog}")
-        elif op == "file":
-            name, expected = args
-            if expected.startswith("converted:"):
-                from fixtures import converted
-                want = converted(self.files[expected[len("converted:"):]])
-            else:
-                want = self.files[expected]
-            self.expect(os.path.isfile(self.path(name)), f"{name} does not exist")
-            with open(self.path(name), "rb") as f:
-                got = f.read()
-            self.expect(got == want, f"{name} holds {len(got)} bytes, not the expected {len(want)}")
-        elif op == "absent":
-            self.expect(not os.path.exists(self.path(args[0])), f"{args[0]} exists")
-        elif op == "screenshot":
-            target = os.path.join(self.out, args[0].format(driver=self.driver_name) + ".png")
-            d.screenshot(target)
-            self.expect(os.path.getsize(target) > 0, "empty screenshot")
-        elif hasattr(d, "step_" + op):   # a step that only this driver's program has
-            getattr(d, "step_" + op)(self, *args)
-        else:
-            raise ValueError(f"unknown step {op}")
 
 
 def run_scenario(driver, driver_name, scenario, out, times=None):
@@ -283,11 +74,11 @@ def run_scenario(driver, driver_name, scenario, out, times=None):
                 raise AssertionError(f"a dialog is still open at the end: {left}")
         finally:
             began = time.monotonic()
-            driver.stop()
+            problem = driver.stop()
             if times is not None:
                 times.append(("stop", time.monotonic() - began))
-        if getattr(driver, "exit_problem", None):
-            raise AssertionError(driver.exit_problem)
+        if problem:
+            raise AssertionError(problem)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -298,26 +89,32 @@ def main():
     parser.add_argument("--only")
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..", "build"))
     parser.add_argument("--times", action="store_true", help="print how long each step took")
+    parser.add_argument("--list", action="store_true", help="print what this run would run and skip; run nothing")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
     driver = make_driver(args.driver, args.out)
-    passed = failed = skipped = 0
+    mine = [s for s in SHARED + OWN_SCENARIOS[args.driver] if not args.only or s["name"] == args.only]
+    unknown = unknown_steps(mine, driver)
+    if unknown:
+        driver.close()
+        raise SystemExit(f"steps that no table has (steps.py, and the {args.driver} driver's own): {', '.join(unknown)}")
+    passed = failed = skipped = listed = 0
     totals = {}
     run_started = time.monotonic()
     try:
-        for scenario in SCENARIOS:
-            if args.only and scenario["name"] != args.only:
-                continue
-            if args.driver not in scenario["drivers"]:
-                continue
-            reason = getattr(driver, "skip_reason", lambda s: None)(scenario)
+        for scenario in mine:
+            reason = driver.skip_reason(scenario)
             if reason:
                 skipped += 1
                 print(f"SKIP  {scenario['name']}: {reason}", flush=True)
                 continue
             # Each screen size is a run of its own, in a session of that size.
             if scenario.get("screen", SCREEN_SIZE) != screen_size():
+                continue
+            if args.list:
+                listed += 1
+                print(f"RUN   {scenario['name']}", flush=True)
                 continue
             started = time.monotonic()
             times = [] if args.times else None
@@ -339,6 +136,9 @@ def main():
     if args.times and totals:
         print("steps in all: " + ", ".join(f"{op} {seconds:.1f} s"
                                            for op, seconds in sorted(totals.items(), key=lambda t: -t[1])))
+    if args.list:
+        print(f"{listed} to run, {skipped} to skip")
+        return 0
     print(f"{passed} passed, {failed} failed, {skipped} skipped  ({time.monotonic() - run_started:.1f} s)")
     return 1 if failed or not passed else 0
 

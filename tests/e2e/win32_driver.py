@@ -368,17 +368,17 @@ class Win32Driver(Driver):
             raise
 
     def stop(self):
-        self.exit_problem = None
+        problem = None
         if self.proc is not None and self.proc.poll() is None:
             try:
                 if self._ask("find")["found"]:
                     self._ask("close")
                 self.proc.wait(ACTION_TIMEOUT)
             except AssertionError as e:
-                self.exit_problem = f"closing the main window: {e} (killed)"
+                problem = f"closing the main window: {e} (killed)"
             except subprocess.TimeoutExpired:
-                self.exit_problem = f"Sorvanta.exe did not end within {ACTION_TIMEOUT:.0f} s of Alt+F4 (killed)"
-            if self.exit_problem:
+                problem = f"Sorvanta.exe did not end within {ACTION_TIMEOUT:.0f} s of Alt+F4 (killed)"
+            if problem:
                 self.proc.kill()
                 self.proc.wait(10)
         self.proc = None
@@ -386,6 +386,7 @@ class Win32Driver(Driver):
             # Kept for the next run at this scale (close() ends them).
             self._parked[self._dpi] = (self.session, self.server, self._server_errors)
             self.session = self.server = self._server_errors = None
+        return problem
 
     def close(self):
         self.stop()

@@ -11,35 +11,15 @@ import os
 import shutil
 import sys
 
-IMAGE = 0x100000
-ID_AT = 0xF0
-BLOCK_AT = 0xF4E00
-IDENTIFICATION = bytes.fromhex("2C000000 50465243 37000000 494B5559")
-HALF = bytes.fromhex("3F2E1D0C1A") + bytes(23) + bytes.fromhex("C7D6E5F4")
-BLOCK = HALF + HALF
-
-
-def save(size, identified=True):
-    data = bytearray((i * 7 + 3) % 251 for i in range(size))
-    for at in (BLOCK_AT, BLOCK_AT + 1):
-        if at < size:
-            data[at] = 0x11
-    if identified:
-        part = IDENTIFICATION[:max(0, size - ID_AT)]
-        data[ID_AT:ID_AT + len(part)] = part
-    return data
+# The save's layout and the save-like files, as the end-to-end scenarios make them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from fixtures import BLOCK, BLOCK_OFFSET, ID_OFFSET, IDENTIFICATION, IMAGE_SIZE, converted, save  # noqa: E402
 
 
 def marked(data, at, value):
     data = bytearray(data)
     data[at] = value
     return data
-
-
-def converted(data):
-    data = bytearray(data) + bytes(max(0, IMAGE - len(data)))
-    data[BLOCK_AT:BLOCK_AT + 64] = BLOCK
-    return data[:IMAGE]
 
 
 def sparse(length, *runs):
@@ -56,23 +36,23 @@ def sparse(length, *runs):
 # costs milliseconds an input).
 OPEN = {
     "empty": b"",
-    "id-cut-short": save(ID_AT + 15),
-    "id-only": save(ID_AT + 16),
-    "id-wrong": marked(save(4096), ID_AT + 15, 0x58),
-    "sparse-ends-before-markers": sparse(BLOCK_AT, (ID_AT, IDENTIFICATION)),
-    "sparse-first-marker-last": sparse(BLOCK_AT + 1, (BLOCK_AT, b"\x3F")),
-    "sparse-second-marker-last": sparse(BLOCK_AT + 2, (ID_AT, IDENTIFICATION), (BLOCK_AT, b"\x00\x2E")),
-    "sparse-full-size": sparse(IMAGE, (ID_AT, IDENTIFICATION), (BLOCK_AT - 8, bytes(range(1, 80)))),
-    "sparse-converted": sparse(IMAGE, (ID_AT, IDENTIFICATION), (BLOCK_AT, BLOCK)),
-    "sparse-longer-than-image": sparse(IMAGE + 4096, (ID_AT, IDENTIFICATION), (IMAGE - 2, b"\xAA" * 8)),
+    "id-cut-short": save(ID_OFFSET + 15),
+    "id-only": save(ID_OFFSET + 16),
+    "id-wrong": marked(save(4096), ID_OFFSET + 15, 0x58),
+    "sparse-ends-before-markers": sparse(BLOCK_OFFSET, (ID_OFFSET, IDENTIFICATION)),
+    "sparse-first-marker-last": sparse(BLOCK_OFFSET + 1, (BLOCK_OFFSET, b"\x3F")),
+    "sparse-second-marker-last": sparse(BLOCK_OFFSET + 2, (ID_OFFSET, IDENTIFICATION), (BLOCK_OFFSET, b"\x00\x2E")),
+    "sparse-full-size": sparse(IMAGE_SIZE, (ID_OFFSET, IDENTIFICATION), (BLOCK_OFFSET - 8, bytes(range(1, 80)))),
+    "sparse-converted": sparse(IMAGE_SIZE, (ID_OFFSET, IDENTIFICATION), (BLOCK_OFFSET, BLOCK)),
+    "sparse-longer-than-image": sparse(IMAGE_SIZE + 4096, (ID_OFFSET, IDENTIFICATION), (IMAGE_SIZE - 2, b"\xAA" * 8)),
 }
 OPEN_LONG = {
-    "ends-before-markers": save(BLOCK_AT),
-    "first-marker-last": marked(save(BLOCK_AT + 1, identified=False), BLOCK_AT, 0x3F),
-    "second-marker-last": marked(save(BLOCK_AT + 2, identified=False), BLOCK_AT + 1, 0x2E),
-    "full-size": save(IMAGE),
-    "converted": converted(save(IMAGE)),
-    "longer-than-image": save(IMAGE + 4096),
+    "ends-before-markers": save(BLOCK_OFFSET),
+    "first-marker-last": marked(save(BLOCK_OFFSET + 1, identified=False), BLOCK_OFFSET, 0x3F),
+    "second-marker-last": marked(save(BLOCK_OFFSET + 2, identified=False), BLOCK_OFFSET + 1, 0x2E),
+    "full-size": save(IMAGE_SIZE),
+    "converted": converted(save(IMAGE_SIZE)),
+    "longer-than-image": save(IMAGE_SIZE + 4096),
 }
 
 DFM = {

@@ -1,8 +1,11 @@
 #pragma once
 // A stand-in for the window: the dialog's answers and the user's replies are
-// scripted up front, and everything the actions show is recorded.
+// scripted up front, and everything the actions show is recorded. The tests and
+// the benchmarks (which run Open and Chang headless) share it.
+#include <algorithm>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,5 +54,18 @@ public:
         answers = std::move(replies);
         ChangAction(state, *this);
         return TakeEvents();
+    }
+
+    // Open picking the save, then Chang answering Yes if it asks, as a user converts
+    // one: "" once the copy is written, else what the two clicks showed instead.
+    std::string OpenAndChang(ConversionState& state, const std::string& path) {
+        std::vector<std::string> said = Open(state, path);
+        for (std::string& event : Chang(state, {true})) said.push_back(std::move(event));
+        const auto error = [](const std::string& event) { return event.rfind("error: ", 0) == 0; };
+        const bool written = !said.empty() && said.back() == "message: " + ToUtf8(WrittenText);
+        if (written && std::none_of(said.begin(), said.end(), error)) return {};
+        std::string shown;
+        for (const std::string& event : said) shown += (shown.empty() ? "" : "; ") + event;
+        return shown.empty() ? "nothing was shown" : shown;
     }
 };
