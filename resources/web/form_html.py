@@ -166,4 +166,4 @@ def window_html(form_text, picture_text, picks):
             f'<div class="sv-desktop sv-placing"><div class="sv-frame"><section class="sv-window" role="region" '
             f'aria-labelledby="sv-title-1" aria-label="{caption}" aria-busy="true">'
             f'<div class="sv-title" id="sv-title-1">{caption}</div>'
-            f'<div class="sv-client" style="{client}">{inner}</div></section></div></div>'), picked["id"]
+            f'<div class="sv-client" id="sv-client-1" style="{client}">{inner}</div></section></div></div>'), picked["id"]

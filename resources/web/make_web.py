@@ -39,6 +39,7 @@ described by #sv-message-N-text.
 import argparse
 import base64
 import hashlib
+import html.parser
 import io
 import json
 import os
@@ -82,13 +83,120 @@ def drawn_window(args):
             + "\n<script>sorvantaWindowDrawn();</script>")
 
 
-def page(head, program, window):
+class PageParts(html.parser.HTMLParser):
+    """What a page holds that its Content-Security-Policy speaks of: the text of each inline
+    script and style element, the scripts it loads, and any style or event-handler attribute."""
+
+    # What a <script> of one of these types holds is data, never run.
+    DATA = {"application/octet-stream", "application/json"}
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=False)
+        self.scripts, self.styles, self.loaded, self.attributes, self.styled = [], [], [], [], []
+        self.policy = None
+        self._open = None
+        self.feed(text)
+        self.close()
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        for name, value in attrs.items():
+            if name.startswith("on"):
+                self.attributes.append(f"<{tag} {name}>")
+            if name == "style":
+                self.styled.append((tag, attrs.get("id"), value))
+        if tag == "meta" and (attrs.get("http-equiv") or "").lower() == "content-security-policy":
+            self.policy = attrs.get("content")
+        if tag == "script" and "src" in attrs:
+            self.loaded.append(attrs["src"])
+        elif tag == "script" and (attrs.get("type") or "").lower() not in self.DATA:
+            self._open = (self.scripts, [])
+        elif tag == "style":
+            self._open = (self.styles, [])
+
+    def handle_data(self, data):
+        if self._open:
+            self._open[1].append(data)
+
+    def handle_endtag(self, tag):
+        if self._open and tag in ("script", "style"):
+            self._open[0].append("".join(self._open[1]))
+            self._open = None
+
+
+def source_hash(text):
+    """A policy's word for exactly this text of an inline script or style."""
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii") + "'"
+
+
+def styles_apart(window):
+    """The window's markup without style attributes, and the same declarations as a style
+    element, one rule per element by its id: the page's policy then allows no inline style."""
+    styled = PageParts(window).styled
+    rules = []
+    for tag, element, declarations in styled:
+        if not element:
+            sys.exit(f"make_web.py: a <{tag}> of the window has a style but no id, so its style cannot be a rule")
+        rules.append(f"#{element} {{ {declarations} }}")
+    window, count = re.subn(r' style="[^"<>]*"', "", window)
+    if count != len(styled):
+        sys.exit("make_web.py: the window's style attributes could not all be moved into rules")
+    return window, "<style>\n" + "\n".join(rules) + "\n</style>" if rules else ""
+
+
+def policy_sources(text, inserted):
+    """What the page's policy must allow: each inline script's hash (and those of `inserted`,
+    scripts the page makes from its own data), each style element's hash, and nothing more."""
+    parts = PageParts(text)
+    if parts.attributes:
+        sys.exit(f"make_web.py: the page holds event-handler attributes, which its policy would refuse: "
+                 f"{', '.join(parts.attributes)}")
+    if parts.styled:
+        sys.exit(f"make_web.py: the page holds style attributes, which its policy would refuse: "
+                 f"{', '.join(f'<{t} id={i}>' for t, i, _ in parts.styled)}")
+    scripts = sorted({source_hash(s) for s in parts.scripts + inserted})
+    styles = sorted({source_hash(s) for s in parts.styles})
+    return scripts, styles
+
+
+def check_policy(text, inserted, external):
+    """Stops the build unless the page's policy allows exactly its own inline scripts and styles
+    (by hash), the scripts it loads from its own site, and nothing else."""
+    scripts, styles = policy_sources(text, inserted)
+    policy = PageParts(text).policy
+    if policy is None:
+        sys.exit("make_web.py: the page has no Content-Security-Policy")
+    directives = {d.split()[0]: d.split()[1:] for d in policy.split(";") if d.strip()}
+    want_scripts = sorted(scripts + (["'self'"] if external else []) + ["'wasm-unsafe-eval'"])
+    for name, want in (("script-src", want_scripts), ("style-src", styles)):
+        got = directives.get(name, [])
+        more, fewer = sorted(set(got) - set(want)), sorted(set(want) - set(got))
+        if more or fewer or len(got) != len(want):
+            sys.exit(f"make_web.py: the page's {name} allows {' '.join(more) or 'nothing'} that it does not hold, "
+                     f"and lacks {' '.join(fewer) or 'nothing'} that it holds")
+    loaded = PageParts(text).loaded
+    if sorted(loaded) != sorted(external):
+        sys.exit(f"make_web.py: the page loads {loaded}, expected {external}")
+
+
+def page(head, program, window, inserted=(), external=()):
+    """The page from page.html: its head, the window, the program; its policy allows exactly the
+    scripts and styles it holds (by hash), those of `inserted` (which it makes from its own data)
+    and the scripts it loads from its own site (`external`, by name: 'self')."""
     template = read(os.path.join(HERE, "page.html"), "r")
-    for marker in ("<!--sorvanta:head-->", "<!--sorvanta:window-->", "<!--sorvanta:program-->"):
+    for marker in ("<!--sorvanta:head-->", "<!--sorvanta:window-->", "<!--sorvanta:program-->",
+                   "@SCRIPT_SOURCES@", "@STYLE_SOURCES@"):
         if template.count(marker) != 1:
             sys.exit(f"make_web.py: page.html must hold {marker} once")
-    return (template.replace("<!--sorvanta:head-->", head).replace("<!--sorvanta:window-->", window)
-            .replace("<!--sorvanta:program-->", program))
+    window, rules = styles_apart(window)
+    text = (template.replace("<!--sorvanta:head-->", head + ("\n" + rules if rules else ""))
+            .replace("<!--sorvanta:window-->", window).replace("<!--sorvanta:program-->", program))
+    inserted = list(inserted)
+    scripts, styles = policy_sources(text, inserted)
+    text = (text.replace("@SCRIPT_SOURCES@", " ".join((["'self'"] if external else []) + scripts))
+            .replace("@STYLE_SOURCES@", " ".join(styles)))
+    check_policy(text, inserted, list(external))
+    return text
 
 
 def data_url(kind, data):
@@ -117,7 +225,8 @@ def single_page(args):
     program = (f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{packed(read(args.wasm))}</script>\n'
                f'<script type="application/octet-stream" id="{SCRIPT_ELEMENT}">{packed(read(args.js))}</script>\n'
                + inline_script(loader))
-    return page(head, program, drawn_window(args)).encode("utf-8")
+    # The loader runs the program's script as an inline script of the page: the policy allows its text.
+    return page(head, program, drawn_window(args), inserted=[read(args.js, "r")]).encode("utf-8")
 
 
 def manifest(version):
@@ -145,9 +254,9 @@ def server_files(args):
         "// Served over https or from this machine: keep the files for offline use.\n"
         "if ('serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:')\n"
         "  navigator.serviceWorker.register('service-worker.js').catch(function (e) { console.warn(e); });")
-        + '\n<script src="sorvanta.js" onerror="sorvantaFailed(\'the file sorvanta.js could not be loaded.\')"></script>')
+        + '\n<script src="sorvanta.js"></script>')
     files = {
-        "index.html": page(head, program, drawn_window(args)).encode("utf-8"),
+        "index.html": page(head, program, drawn_window(args), external=["sorvanta.js"]).encode("utf-8"),
         "sorvanta.js": read(args.js),
         "sorvanta.wasm": read(args.wasm),
         "manifest.webmanifest": manifest(args.version),
@@ -160,7 +269,11 @@ def server_files(args):
         digest.update(name.encode() + b"\0" + files[name] + b"\0")
     worker = read(os.path.join(HERE, "service-worker.js"), "r")
     worker = worker.replace("@CACHE@", f"sorvanta-{args.version}-{digest.hexdigest()[:16]}")
-    worker = worker.replace("@FILES@", json.dumps(["./"] + sorted(files)))
+    # Each with its bytes' digest, which the worker checks (the folder's own name is the page).
+    integrity = lambda data: "sha256-" + base64.b64encode(hashlib.sha256(data).digest()).decode("ascii")
+    listed = [{"name": "./", "integrity": integrity(files["index.html"])}]
+    listed += [{"name": name, "integrity": integrity(files[name])} for name in sorted(files)]
+    worker = worker.replace("@FILES@", json.dumps(listed))
     files["service-worker.js"] = worker.encode("utf-8")
     return files
 

@@ -133,6 +133,16 @@ mergeInto(LibraryManager.library, {
       fn();
     },
 
+    // A place or size of an element's, in designed pixels (< 0: none, the natural size), set
+    // only where the page does not have it so already: the page holds the window's places in
+    // its style sheet (its policy allows no style attributes), and what it holds stays as it is.
+    place: function(element, name, pixels) {
+      const want = pixels < 0 ? '' : pixels + 'px';
+      if (getComputedStyle(element).getPropertyValue(name).trim() === want) return;
+      if (pixels < 0) element.style.removeProperty(name);
+      else element.style.setProperty(name, want);
+    },
+
     // Laid out for the screen, desktop or touch, as page.html lays out the window it holds.
     fit: function() {
       window.sorvantaFit(SorvantaUI.window);
@@ -290,6 +300,7 @@ mergeInto(LibraryManager.library, {
       win.setAttribute('aria-labelledby', title.id);
       const client = SorvantaUI.adopting ? drawn.querySelector('.sv-client') : document.createElement('div');
       client.className = 'sv-client';
+      client.id = 'sv-client-' + id;
       if (SorvantaUI.adopting) {
         // Its elements move into their order as the program sets it, which takes their focus away.
         const focus = document.activeElement;
@@ -409,10 +420,10 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_window_client(int window, int width, int height);
   sorvanta_window_client__deps: ['$SorvantaUI'],
   sorvanta_window_client: function(id, width, height) {
-    const style = SorvantaUI.get(id).sorvantaClient.style;
+    const client = SorvantaUI.get(id).sorvantaClient;
     // (Custom properties are inherited: the controls' own have other names.)
-    style.setProperty('--sv-client-width', width + 'px');
-    style.setProperty('--sv-client-height', height + 'px');
+    SorvantaUI.place(client, '--sv-client-width', width);
+    SorvantaUI.place(client, '--sv-client-height', height);
     SorvantaUI.fit();
   },
 
@@ -543,13 +554,10 @@ mergeInto(LibraryManager.library, {
   sorvanta_control_bounds: function(id, left, top, width, height) {
     // As custom properties: the layout for touch sets the places aside (page.html).
     const element = SorvantaUI.get(id);
-    const style = element.style;
-    style.setProperty('--sv-left', left + 'px');
-    style.setProperty('--sv-top', top + 'px');
-    if (width < 0) style.removeProperty('--sv-width');
-    else style.setProperty('--sv-width', width + 'px');
-    if (height < 0) style.removeProperty('--sv-height');
-    else style.setProperty('--sv-height', height + 'px');
+    SorvantaUI.place(element, '--sv-left', left);
+    SorvantaUI.place(element, '--sv-top', top);
+    SorvantaUI.place(element, '--sv-width', width);
+    SorvantaUI.place(element, '--sv-height', height);
   },
 
   // void sorvanta_control_text(int control, const char16_t* text);

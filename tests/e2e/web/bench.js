@@ -59,7 +59,10 @@ function watched(file, scratch) {
   if (at < 0) throw new Error(`${file} has no <head>`);
   const end = html.indexOf('>', at) + 1;
   const copy = path.join(scratch, `watched-${watched.count = (watched.count || 0) + 1}-${path.basename(file)}`);
-  fs.writeFileSync(copy, html.slice(0, end) + `<script>(${watchForWindow})();</script>` + html.slice(end));
+  const watcher = `(${watchForWindow})();`;
+  // The page's policy allows only its own scripts: the copy's allows the watcher too.
+  const allowed = `script-src 'sha256-${require('crypto').createHash('sha256').update(watcher).digest('base64')}' `;
+  fs.writeFileSync(copy, html.slice(0, end) + `<script>${watcher}</script>` + html.slice(end).replace('script-src ', allowed));
   return copy;
 }
 
