@@ -5,7 +5,9 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(web ${PROJECT_SOURCE_DIR}/resources/web)
 # The page holds the main form's window, drawn from its description (form_html.py).
-set(web_inputs $<TARGET_FILE:sorvanta> ${web}/make_web.py ${web}/form_html.py ${web}/page.html
+set(web_inputs $<TARGET_FILE:sorvanta> ${web}/make_web.py ${web}/form_html.py ${web}/page.html ${web}/start.js
+    ${web}/page_names.txt ${web}/inline_wasm.js ${web}/inflate.js ${PROJECT_SOURCE_DIR}/platform/vcl/web/library.js
+    ${PROJECT_SOURCE_DIR}/platform/rtl/web/library.js
     ${PROJECT_SOURCE_DIR}/ui/Unit1.dfm ${PROJECT_SOURCE_DIR}/platform/vcl/web/picture.cpp)
 set(web_page ${PROJECT_BINARY_DIR}/sorvanta-${PROJECT_VERSION}-web.html)
 set(web_zip ${PROJECT_BINARY_DIR}/sorvanta-${PROJECT_VERSION}-web.zip)
@@ -14,7 +16,7 @@ set(web_program --js $<TARGET_FILE:sorvanta> --wasm $<TARGET_FILE_DIR:sorvanta>/
 add_custom_command(OUTPUT ${web_page}
   COMMAND Python3::Interpreter ${web}/make_web.py page ${web_program}
           --icon ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-32.png --out ${web_page}
-  DEPENDS ${web_inputs} ${web}/inline_wasm.js ${web}/inflate.js ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-32.png
+  DEPENDS ${web_inputs} ${PROJECT_SOURCE_DIR}/resources/icons/sorvanta-32.png
   VERBATIM)
 add_custom_command(OUTPUT ${web_zip}
   COMMAND Python3::Interpreter ${web}/make_web.py zip ${web_program}

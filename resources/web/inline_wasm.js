@@ -31,7 +31,7 @@
   var start = function () {
     if (started) return;
     started = true;
-    Promise.all([unpack(bytesOf('@WASM_ELEMENT@')), unpack(bytesOf('@SCRIPT_ELEMENT@'))]).then(function (parts) {
+    Promise.all([unpack(bytesOf('sv-wasm')), unpack(bytesOf('sv-script'))]).then(function (parts) {
       var bytes = parts[0];
       // Where WebAssembly does not run, the program's own start-up says so.
       Module.wasmBinary = bytes;

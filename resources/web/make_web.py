@@ -11,30 +11,10 @@
 Both are reproducible: the same inputs give the same bytes (the zip's times come from
 SOURCE_DATE_EPOCH).
 
-What the page (page.html), the program's script (platform/vcl/web/library.js) and the
-tests (tests/e2e/web/driver.js) agree on, each name written in one place:
-  #sv-status            page.html's line that says the program is starting, or why it
-                        could not start (then role "alert"); hidden while html[data-sorvanta]
-                        is set, unless it tells a failure
-  html[data-sorvanta]   set by the script: "shown" once the window is up, "ready" once it is
-                        drawn and the form's OnShow has run
-  sorvantaFailed(text, fatal)
-                        page.html's report of a failure: on the status line before the
-                        window is ready, in an error box after (Module.sorvantaShowError,
-                        which the script sets; fatal: the window takes nothing more)
-  #sv-wasm, #sv-script  the WebAssembly and the program's script, compressed (raw DEFLATE, base64), in the single
-                        page (WASM_ELEMENT, SCRIPT_ELEMENT here; read by inline_wasm.js)
-  sorvantaEarly         page.html's record of what the user did before the program was up
-                        (held events, a pick begun), which the script takes over and replays
-  sorvantaFit(win)      page.html's layout of the window for the screen (desktop or touch)
-The page holds the main form's window as the build drew it (form_html.py, from the form's
-description): .sv-desktop, where the window goes; #sv-picker, the file input (the tests
-may hold it); the window, a section of role "region" named by its caption and aria-busy
-until the program is up, whose title is #sv-title-N and whose controls are #sv-control-N
-(a label names its box: the tests find boxes by their label, buttons by their text, as a
-screen reader does). The script takes those elements over, or makes them where the page
-has none; it makes message boxes, modal <dialog>s named by #sv-message-N-caption and
-described by #sv-message-N-text.
+The page's start-up script is start.js; the names that the page, its scripts and the
+program's scripts share (ids, classes, globals, data-sorvanta) are listed once, in
+page_names.txt, and checked here at every build. The page holds the main form's window as
+the build drew it; the program takes those elements over.
 """
 import argparse
 import base64
@@ -179,17 +159,47 @@ def check_policy(text, inserted, external):
         sys.exit(f"make_web.py: the page loads {loaded}, expected {external}")
 
 
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+# The files of the page that share names (page_names.txt).
+NAMED = [os.path.join(HERE, f) for f in ("page.html", "start.js", "inline_wasm.js", "inflate.js", "make_web.py", "form_html.py")] + [
+    os.path.join(SOURCE, "platform", "vcl", "web", "library.js"), os.path.join(SOURCE, "platform", "rtl", "web", "library.js")]
+NAME = re.compile(r"\bsorvanta[A-Z][A-Za-z]*|\bsv-[a-z]+(?:-[a-z]+)*-?|\bdata-sorvanta\b")
+
+
+def check_names(files=NAMED, listing=os.path.join(HERE, "page_names.txt")):
+    """Stops the build unless the names the page's files share are those page_names.txt lists."""
+    listed = [line.split()[0] for line in read(listing, "r").splitlines() if line.strip() and not line.startswith("#")]
+    where = {}
+    for file in files:
+        text = read(file, "r").replace("dataset.sorvanta", "data-sorvanta")
+        if file.endswith("make_web.py"):
+            text = text.split("def check_names")[0]   # not the check's own words
+        for name in set(NAME.findall(text)):
+            where.setdefault(name, set()).add(os.path.relpath(file, SOURCE))
+    shared = {name for name, files in where.items() if len(files) > 1}
+    unlisted = sorted(shared - set(listed))
+    unshared = sorted(name for name in listed if name not in shared)
+    twice = sorted({name for name in listed if listed.count(name) > 1})
+    if unlisted or unshared or twice:
+        sys.exit("make_web.py: page_names.txt does not list the names the page's files share:"
+                 + "".join(f"\n  {n}, in {', '.join(sorted(where[n]))}, is not listed" for n in unlisted)
+                 + "".join(f"\n  {n} is listed, but {'not written in any' if n not in where else 'written only in ' + ', '.join(where[n])}" for n in unshared)
+                 + "".join(f"\n  {n} is listed twice" for n in twice))
+
+
 def page(head, program, window, inserted=(), external=()):
     """The page from page.html: its head, the window, the program; its policy allows exactly the
     scripts and styles it holds (by hash), those of `inserted` (which it makes from its own data)
     and the scripts it loads from its own site (`external`, by name: 'self')."""
     template = read(os.path.join(HERE, "page.html"), "r")
-    for marker in ("<!--sorvanta:head-->", "<!--sorvanta:window-->", "<!--sorvanta:program-->",
+    for marker in ("<!--sorvanta:head-->", "<!--sorvanta:start-->", "<!--sorvanta:window-->", "<!--sorvanta:program-->",
                    "@SCRIPT_SOURCES@", "@STYLE_SOURCES@"):
         if template.count(marker) != 1:
             sys.exit(f"make_web.py: page.html must hold {marker} once")
+    check_names()
     window, rules = styles_apart(window)
     text = (template.replace("<!--sorvanta:head-->", head + ("\n" + rules if rules else ""))
+            .replace("<!--sorvanta:start-->", inline_script(read(os.path.join(HERE, "start.js"), "r").rstrip("\n")))
             .replace("<!--sorvanta:window-->", window).replace("<!--sorvanta:program-->", program))
     inserted = list(inserted)
     scripts, styles = policy_sources(text, inserted)
@@ -219,8 +229,7 @@ def single_page(args):
     # loader unpacks and runs them once the page has been drawn (the window the build drew
     # is then on the screen, and the page's thread is free for a click on it while the
     # program is made ready).
-    loader = (read(os.path.join(HERE, "inline_wasm.js"), "r").replace("@WASM_ELEMENT@", WASM_ELEMENT)
-              .replace("@SCRIPT_ELEMENT@", SCRIPT_ELEMENT)
+    loader = (read(os.path.join(HERE, "inline_wasm.js"), "r")
               .replace("@INFLATE@", read(os.path.join(HERE, "inflate.js"), "r").replace("\n", "\n  ").rstrip()))
     program = (f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{packed(read(args.wasm))}</script>\n'
                f'<script type="application/octet-stream" id="{SCRIPT_ELEMENT}">{packed(read(args.js))}</script>\n'
@@ -311,7 +320,7 @@ def main():
     parser.add_argument("--icon512", help="zip: the app's icon, 512 px")
     parser.add_argument("--folder", help="zip: the folder the files are in (also unpacked alone)")
     parser.add_argument("--out", required=True)
-    source = os.path.dirname(os.path.dirname(HERE))
+    source = SOURCE
     parser.add_argument("--description", default=os.path.join(source, "ui", "Unit1.dfm"),
                         help="the main form's description, drawn into the page")
     parser.add_argument("--picture-text", default=os.path.join(source, "platform", "vcl", "web", "picture.cpp"),
