@@ -14,7 +14,8 @@ SOURCE_DATE_EPOCH).
 The page's start-up script is start.js; the names that the page, its scripts and the
 program's scripts share (ids, classes, globals, data-sorvanta) are listed once, in
 page_names.txt, and checked here at every build. The page holds the main form's window as
-the build drew it; the program takes those elements over.
+the program makes it (draw_window.js runs the built program to its window once, at build
+time); at its start the program takes those elements over.
 """
 import argparse
 import base64
@@ -29,7 +30,6 @@ import time
 import zipfile
 import zlib
 
-import form_html
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The element of the single page that holds the WebAssembly.
@@ -51,14 +51,13 @@ def inline_script(code):
 
 
 def drawn_window(args):
-    # What the screen reader says for the picture: the program's one copy of it.
-    found = re.search(r'PictureText = u"([^"]*)"', read(args.picture_text, "r"))
-    if not found:
-        sys.exit(f"make_web.py: {args.picture_text} holds no PictureText")
+    """The window as the program made it at build time (draw_window.js), between the start-up
+    script's two calls: before it, so that nothing done to it is missed; after it, laid out."""
     try:
-        window, picks = form_html.window_html(read(args.description, "r"), found.group(1), args.picks)
-    except form_html.FormError as e:
-        sys.exit(f"make_web.py: {args.description}: {e}")
+        drawn = json.loads(read(args.window, "r"))
+        window, picks = drawn["window"], drawn["picks"]
+    except (OSError, ValueError, KeyError) as e:
+        sys.exit(f"make_web.py: {args.window} holds no window drawn by draw_window.js ({e})")
     return (f"<script>sorvantaWindowComing({json.dumps(picks)});</script>\n" + window
             + "\n<script>sorvantaWindowDrawn();</script>")
 
@@ -161,7 +160,7 @@ def check_policy(text, inserted, external):
 
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 # The files of the page that share names (page_names.txt).
-NAMED = [os.path.join(HERE, f) for f in ("page.html", "start.js", "inline_wasm.js", "inflate.js", "make_web.py", "form_html.py")] + [
+NAMED = [os.path.join(HERE, f) for f in ("page.html", "start.js", "inline_wasm.js", "inflate.js", "make_web.py", "draw_window.js")] + [
     os.path.join(SOURCE, "platform", "vcl", "web", "library.js"), os.path.join(SOURCE, "platform", "rtl", "web", "library.js")]
 NAME = re.compile(r"\bsorvanta[A-Z][A-Za-z]*|\bsv-[a-z]+(?:-[a-z]+)*-?|\bdata-sorvanta\b")
 
@@ -320,14 +319,8 @@ def main():
     parser.add_argument("--icon512", help="zip: the app's icon, 512 px")
     parser.add_argument("--folder", help="zip: the folder the files are in (also unpacked alone)")
     parser.add_argument("--out", required=True)
-    source = SOURCE
-    parser.add_argument("--description", default=os.path.join(source, "ui", "Unit1.dfm"),
-                        help="the main form's description, drawn into the page")
-    parser.add_argument("--picture-text", default=os.path.join(source, "platform", "vcl", "web", "picture.cpp"),
-                        help="the source that holds the picture's text alternative (PictureText)")
-    # Unit1.cpp's OpenClick begins with the file picker: a click on it before the program is up
-    # opens the picker at once, in the click's own gesture, for the program to take over.
-    parser.add_argument("--picks", default="Open", help="the button whose click begins with the file picker")
+    parser.add_argument("--window", required=True,
+                        help="the main form's window as the program makes it (draw_window.js's output)")
     args = parser.parse_args()
     if args.form == "page":
         write(args.out, single_page(args))

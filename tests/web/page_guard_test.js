@@ -6,8 +6,8 @@
 //  - its service worker behind a server that lets the browser keep files for a year: once a
 //    new release replaces the old on the server, the worker's cache holds the new release's
 //    files, every one, and none of the old's.
-//   node page_guard_test.js PAGE ZIP SCRATCH
-// PAGE and ZIP are the build's; the old release is the same program with a version of its own
+//   node page_guard_test.js PAGE ZIP WINDOW SCRATCH
+// PAGE, ZIP and WINDOW (the window draw_window.js drew) are the build's; the old release is the same program with a version of its own
 // and a WebAssembly that differs (a custom section added), made by make_web.py here.
 'use strict';
 
@@ -25,7 +25,7 @@ try {
   process.exit(1);
 }
 
-const [pageFile, zipFile, scratch] = process.argv.slice(2).map((a) => path.resolve(a));
+const [pageFile, zipFile, windowFile, scratch] = process.argv.slice(2).map((a) => path.resolve(a));
 const MAKE_WEB = path.join(__dirname, '..', '..', 'resources', 'web', 'make_web.py');
 const LIMIT = 120000;   // ms for anything the browser is asked to do (a busy machine)
 
@@ -48,7 +48,7 @@ function oldRelease(site) {
   fs.writeFileSync(wasm, Buffer.concat([fs.readFileSync(path.join(site, 'sorvanta.wasm')), Buffer.from([0, payload.length]), payload]));
   const zip = path.join(scratch, 'old.zip');
   execFileSync('python3', [MAKE_WEB, 'zip', '--js', js, '--wasm', wasm, '--version', '0.1-old',
-    '--icon192', path.join(site, 'icon-192.png'), '--icon512', path.join(site, 'icon-512.png'), '--out', zip]);
+    '--window', windowFile, '--icon192', path.join(site, 'icon-192.png'), '--icon512', path.join(site, 'icon-512.png'), '--out', zip]);
   return unzip(zip, path.join(scratch, 'old'));
 }
 

@@ -3,9 +3,10 @@
 // function's C prototype is in imports.h, and what the page calls back is in
 // exports.h; the page around it is resources/web/page.html, and what the page,
 // this script and the tests agree on is listed in resources/web/make_web.py.
-// The page holds the main form's window as the build drew it (form_html.py):
-// the program takes those elements over and sets each of them as it would set
-// one it made; it makes the rest (and a window where the page holds none).
+// The page holds the main form's window as this script made it at build time
+// (resources/web/draw_window.js runs the program to its window): each element is
+// found by its id where the page holds it, made where not (at build time), and
+// set the same way either way.
 //
 // It builds on the runtime layer's script (platform/rtl/web/library.js), and
 // meets it in two places: $SorvantaFiles, which holds the files the user handed
@@ -37,7 +38,6 @@ mergeInto(LibraryManager.library, {
     starting: true,
     // Taking over the window the page holds: where its focus was, and the pick
     // that a click before the program was up began (pickFile takes it).
-    adopting: false,
     focusAtStart: null,
     earlyPick: null,
 
@@ -46,21 +46,27 @@ mergeInto(LibraryManager.library, {
     desktop: null,
     picker: null,
     placeFor: function(kind) {
-      if (!SorvantaUI[kind]) SorvantaUI[kind] = kind === 'picker' ? document.getElementById('sv-picker')
-                                                                  : document.querySelector('.sv-desktop');
-      if (!SorvantaUI[kind]) {
-        const element = document.createElement(kind === 'picker' ? 'input' : 'div');
-        if (kind === 'picker') {
-          element.type = 'file';
-          element.id = 'sv-picker';
-          element.hidden = true;
-        } else {
-          element.className = 'sv-desktop';
-        }
-        document.body.appendChild(element);
-        SorvantaUI[kind] = element;
+      if (SorvantaUI[kind]) return SorvantaUI[kind];
+      const element = SorvantaUI.element(kind === 'picker' ? 'sv-picker' : 'sv-desktop', kind === 'picker' ? 'input' : 'div');
+      if (kind === 'picker') {
+        element.type = 'file';
+        element.hidden = true;
+      } else {
+        // Unseen until it is laid out for the screen (page.html's start-up, or sorvanta_window_show).
+        element.className = 'sv-desktop sv-placing';
       }
-      return SorvantaUI[kind];
+      if (!element.isConnected) document.body.appendChild(element);
+      SorvantaUI[kind] = element;
+      return element;
+    },
+    // The page's element of this id and tag, or a new one (not yet in the page).
+    element: function(id, tag) {
+      const held = document.getElementById(id);
+      if (held && held.tagName === tag.toUpperCase()) return held;
+      if (held) held.remove();
+      const made = document.createElement(tag);
+      made.id = id;
+      return made;
     },
     add: function(element) {
       const id = SorvantaUI.nextId++;
@@ -286,45 +292,39 @@ mergeInto(LibraryManager.library, {
         }
       });
     },
-    // The form's window: a title bar and a client area, in a frame on the page's desktop.
+    // The form's window: a title bar and a client area, in a frame on the page's desktop
+    // (the file input before it: a click on the window may want it as soon as it is drawn).
     makeWindow: function(form) {
-      const drawn = document.querySelector('.sv-desktop .sv-window');
-      SorvantaUI.adopting = !!(drawn && drawn.querySelector('.sv-title') && drawn.querySelector('.sv-client'));
-      const win = SorvantaUI.adopting ? drawn : document.createElement('section');
-      win.className = 'sv-window';
-      win.setAttribute('role', 'region');
-      const id = SorvantaUI.add(win);
-      const title = SorvantaUI.adopting ? drawn.querySelector('.sv-title') : document.createElement('div');
-      title.className = 'sv-title';
-      title.id = 'sv-title-' + id;
-      win.setAttribute('aria-labelledby', title.id);
-      const client = SorvantaUI.adopting ? drawn.querySelector('.sv-client') : document.createElement('div');
-      client.className = 'sv-client';
-      client.id = 'sv-client-' + id;
-      if (SorvantaUI.adopting) {
-        // Its elements move into their order as the program sets it, which takes their focus away.
+      SorvantaUI.placeFor('picker');
+      const id = SorvantaUI.nextId;
+      const win = SorvantaUI.element('sv-window-' + id, 'section');
+      const held = win.isConnected;
+      if (held) {
+        // The focus where the user left it in the window the page held (sorvanta_window_show).
         const focus = document.activeElement;
         SorvantaUI.focusAtStart = focus && win.contains(focus) ? {element: focus,
           range: focus.tagName === 'INPUT' ? [focus.selectionStart, focus.selectionEnd, focus.selectionDirection] : null} : null;
-        win.sorvantaClient = client;
-        win.sorvantaTitle = title;
-        win.sorvantaForm = form;
-        win.addEventListener('keydown', SorvantaUI.onKey);
-        SorvantaUI.window = win;
-        SorvantaWait.watch(SorvantaUI.showBusy);
-        SorvantaUI.showErrorsInWindow();
-        return id;
       }
-      win.hidden = true;
-      win.append(title, client);
+      SorvantaUI.add(win);
+      win.className = 'sv-window';
+      win.setAttribute('role', 'region');
+      const title = SorvantaUI.element('sv-title-' + id, 'div');
+      title.className = 'sv-title';
+      win.setAttribute('aria-labelledby', title.id);
+      const client = SorvantaUI.element('sv-client-' + id, 'div');
+      client.className = 'sv-client';
+      if (!held) {
+        win.hidden = true;
+        win.append(title, client);
+        const frame = document.createElement('div');
+        frame.className = 'sv-frame';
+        frame.appendChild(win);
+        SorvantaUI.placeFor('desktop').appendChild(frame);
+      }
       win.sorvantaClient = client;
       win.sorvantaTitle = title;
       win.sorvantaForm = form;
       win.addEventListener('keydown', SorvantaUI.onKey);
-      const frame = document.createElement('div');
-      frame.className = 'sv-frame';
-      frame.appendChild(win);
-      SorvantaUI.placeFor('desktop').appendChild(frame);
       SorvantaUI.window = win;
       SorvantaWait.watch(SorvantaUI.showBusy);
       SorvantaUI.showWindowState();
@@ -392,6 +392,7 @@ mergeInto(LibraryManager.library, {
     // The page's start-up message goes (page.html): the window stands for the program now.
     document.documentElement.dataset.sorvanta = 'shown';
     SorvantaUI.fit();
+    win.closest('.sv-desktop').classList.remove('sv-placing');
     if (!SorvantaUI.fitting) {
       SorvantaUI.fitting = true;
       window.addEventListener('resize', SorvantaUI.fit);
@@ -435,14 +436,15 @@ mergeInto(LibraryManager.library, {
     for (let i = 0; i < count; ++i) SorvantaUI.tabList.push(SorvantaUI.get(HEAP32[(controls >> 2) + i]));
     // The document's order is the order a screen reader and Tab go by, and the
     // order of the layout for touch: the controls first, in tab order, then the
-    // text, then the pictures.
-    for (let i = count - 1; i >= 0; --i) client.insertBefore(SorvantaUI.tabList[i], client.firstChild);
-    Array.from(client.getElementsByTagName('img')).forEach(function(e) { client.appendChild(e); });
-    // Every control is made by now: what the page held and the program did not take goes.
-    if (SorvantaUI.adopting) {
-      Array.from(client.children).forEach(function(e) { if (!e.sorvantaTaken) e.remove(); });
-      SorvantaUI.adopting = false;
-    }
+    // text, then the pictures. The page holds them so already: nothing moves.
+    SorvantaUI.tabList.forEach(function(e, i) {
+      const at = client.children[i];
+      if (at !== e) client.insertBefore(e, at || null);
+    });
+    const pictures = Array.from(client.getElementsByTagName('img'));
+    const last = Array.from(client.children).slice(client.children.length - pictures.length);
+    if (pictures.some(function(e, i) { return last[i] !== e; }))
+      pictures.forEach(function(e) { client.appendChild(e); });
   },
 
   // void sorvanta_window_accept_files(int window, int accept);
@@ -495,18 +497,12 @@ mergeInto(LibraryManager.library, {
     made[{{{ SorvantaKindEdit }}}] = ['input', 'edit'];
     made[{{{ SorvantaKindButton }}}] = ['button', 'button'];
     made[{{{ SorvantaKindPicture }}}] = ['img', 'picture'];
-    const id = SorvantaUI.nextId;
     const client = SorvantaUI.get(windowId).sorvantaClient;
-    // The page's element of that number and kind, where it holds the window; else a new one.
-    const drawn = SorvantaUI.adopting ? document.getElementById('sv-control-' + id) : null;
-    const taken = drawn && drawn.parentElement === client && drawn.tagName === made[kind][0].toUpperCase();
-    if (drawn && !taken) drawn.remove();
-    const element = taken ? drawn : document.createElement(made[kind][0]);
-    element.sorvantaTaken = true;
+    const element = SorvantaUI.element('sv-control-' + SorvantaUI.nextId, made[kind][0]);
+    const held = element.isConnected;
     // A box the user typed in before the program was up keeps what they typed.
-    element.sorvantaTyped = taken && kind === {{{ SorvantaKindEdit }}} && element.value !== element.defaultValue;
-    SorvantaUI.add(element);
-    element.id = 'sv-control-' + id;
+    element.sorvantaTyped = held && kind === {{{ SorvantaKindEdit }}} && element.value !== element.defaultValue;
+    const id = SorvantaUI.add(element);
     element.className = 'sv-control sv-' + made[kind][1];
     if (kind === {{{ SorvantaKindEdit }}}) {
       element.type = 'text';
@@ -523,7 +519,7 @@ mergeInto(LibraryManager.library, {
       element.alt = '';
       element.draggable = false;
     }
-    if (!taken) client.appendChild(element);
+    if (!held) client.appendChild(element);
     return id;
   },
 
@@ -602,7 +598,7 @@ mergeInto(LibraryManager.library, {
     const element = SorvantaUI.get(label), named = SorvantaUI.get(box);
     element.htmlFor = named.id;
     // Read, and laid out for touch, just before its box.
-    named.parentElement.insertBefore(element, named);
+    if (named.previousElementSibling !== element) named.parentElement.insertBefore(element, named);
   },
 
   // void sorvanta_picture(int image, const void* gif, size_t size);
