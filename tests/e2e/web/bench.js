@@ -60,9 +60,12 @@ function watched(file, scratch) {
   const end = html.indexOf('>', at) + 1;
   const copy = path.join(scratch, `watched-${watched.count = (watched.count || 0) + 1}-${path.basename(file)}`);
   const watcher = `(${watchForWindow})();`;
-  // The page's policy allows only its own scripts: the copy's allows the watcher too.
-  const allowed = `script-src 'sha256-${require('crypto').createHash('sha256').update(watcher).digest('base64')}' `;
-  fs.writeFileSync(copy, html.slice(0, end) + `<script>${watcher}</script>` + html.slice(end).replace('script-src ', allowed));
+  // A page whose policy allows only its own scripts (by their hashes): the copy's allows the
+  // watcher too. (In a policy that allows any inline script, a hash would take that away.)
+  const hash = `'sha256-${require('crypto').createHash('sha256').update(watcher).digest('base64')}'`;
+  const rest = html.slice(end);
+  const allowing = /script-src [^;"]*'unsafe-inline'/.test(rest) ? rest : rest.replace('script-src ', `script-src ${hash} `);
+  fs.writeFileSync(copy, html.slice(0, end) + `<script>${watcher}</script>` + allowing);
   return copy;
 }
 
