@@ -16,7 +16,8 @@ add_custom_command(OUTPUT ${web_window}
   VERBATIM)
 set(web_inputs $<TARGET_FILE:sorvanta> ${web_window} ${web}/make_web.py ${web}/page.html ${web}/start.js
     ${web}/page_names.txt ${web}/inline_wasm.js ${web}/inflate.js ${web}/draw_window.js
-    ${PROJECT_SOURCE_DIR}/platform/vcl/web/library.js ${PROJECT_SOURCE_DIR}/platform/rtl/web/library.js)
+    ${PROJECT_SOURCE_DIR}/platform/vcl/web/library.js ${PROJECT_SOURCE_DIR}/platform/vcl/web/message_box.js
+    ${PROJECT_SOURCE_DIR}/platform/vcl/web/drops.js ${PROJECT_SOURCE_DIR}/platform/rtl/web/library.js)
 set(web_page ${PROJECT_BINARY_DIR}/sorvanta-${PROJECT_VERSION}-web.html)
 set(web_zip ${PROJECT_BINARY_DIR}/sorvanta-${PROJECT_VERSION}-web.zip)
 set(web_program --js $<TARGET_FILE:sorvanta> --wasm $<TARGET_FILE_DIR:sorvanta>/sorvanta.wasm

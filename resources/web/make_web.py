@@ -161,7 +161,8 @@ def check_policy(text, inserted, external):
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 # The files of the page that share names (page_names.txt).
 NAMED = [os.path.join(HERE, f) for f in ("page.html", "start.js", "inline_wasm.js", "inflate.js", "make_web.py", "draw_window.js")] + [
-    os.path.join(SOURCE, "platform", "vcl", "web", "library.js"), os.path.join(SOURCE, "platform", "rtl", "web", "library.js")]
+    os.path.join(SOURCE, "platform", "vcl", "web", f) for f in ("library.js", "message_box.js", "drops.js")] + [
+    os.path.join(SOURCE, "platform", "rtl", "web", "library.js")]
 NAME = re.compile(r"\bsorvanta[A-Z][A-Za-z]*|\bsv-[a-z]+(?:-[a-z]+)*-?|\bdata-sorvanta\b")
 
 

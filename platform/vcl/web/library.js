@@ -8,12 +8,15 @@
 // found by its id where the page holds it, made where not (at build time), and
 // set the same way either way.
 //
+// Beside it, each with no state of this one's: message_box.js (the message boxes)
+// and drops.js (files dropped on the page, and the names of those handed over).
+//
 // It builds on the runtime layer's script (platform/rtl/web/library.js), and
 // meets it in two places: $SorvantaFiles, which holds the files the user handed
 // the page (picked or dropped), given to it with SorvantaFiles.hold; and
 // $SorvantaWait, which every wait of the program goes through.
 mergeInto(LibraryManager.library, {
-  $SorvantaUI__deps: ['$SorvantaFiles', '$SorvantaWait'],
+  $SorvantaUI__deps: ['$SorvantaFiles', '$SorvantaWait', '$SorvantaMessageBox'],
   $SorvantaUI: {
     // (Plain objects: the build writes this object out as source, and a Map would not survive it.)
     elements: {},
@@ -165,58 +168,6 @@ mergeInto(LibraryManager.library, {
       list[next].focus();
     },
 
-    // A modal message box: the caption names it, the text describes it; the
-    // first button is the default, Esc gives the last ('No', or 'OK').
-    messageBox: function(text, caption, yesNo, error) {
-      const dialog = document.createElement('dialog');
-      dialog.className = 'sv-message';
-      const id = 'sv-message-' + SorvantaUI.nextId++;
-      const heading = document.createElement('h2');
-      heading.id = id + '-caption';
-      heading.textContent = caption;
-      const body = document.createElement('div');
-      body.className = 'sv-message-body';
-      if (error) {
-        const icon = document.createElement('span');
-        icon.className = 'sv-icon-error';
-        icon.setAttribute('role', 'img');
-        icon.setAttribute('aria-label', 'Error');
-        body.appendChild(icon);
-      }
-      const words = document.createElement('p');
-      words.id = id + '-text';
-      words.textContent = text;
-      body.appendChild(words);
-      dialog.setAttribute('aria-labelledby', heading.id);
-      dialog.setAttribute('aria-describedby', words.id);
-      const buttons = document.createElement('div');
-      buttons.className = 'sv-message-buttons';
-      const choices = yesNo ? [['Yes', {{{ SorvantaAnswerYes }}}], ['No', {{{ SorvantaAnswerNo }}}]]
-                            : [['OK', {{{ SorvantaAnswerOk }}}]];
-      dialog.append(heading, body, buttons);
-      return new Promise(function(resolve) {
-        let answer = choices[choices.length - 1][1];
-        choices.forEach(function(choice) {
-          const button = document.createElement('button');
-          button.type = 'button';
-          button.textContent = choice[0];
-          button.addEventListener('click', function() {
-            answer = choice[1];
-            dialog.close();
-          });
-          buttons.appendChild(button);
-        });
-        // Esc: the browser cancels the dialog, which closes it with the last answer.
-        dialog.addEventListener('close', function() {
-          dialog.remove();
-          resolve(answer);
-        });
-        document.body.appendChild(dialog);
-        dialog.showModal();
-        buttons.firstChild.focus();
-      });
-    },
-
     // The browser's file picker, with no filter (iOS greys out files otherwise).
     // Resolves with the picked file, or null when it was cancelled.
     //
@@ -339,7 +290,7 @@ mergeInto(LibraryManager.library, {
           SorvantaUI.stopped = true;
           SorvantaUI.showWindowState();
         }
-        SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
+        SorvantaMessageBox.show(text, SorvantaUI.title, false, true);
       };
     },
     // A click of the user's on a button, for the program; a pick it makes knows which button asked.
@@ -445,47 +396,6 @@ mergeInto(LibraryManager.library, {
     const last = Array.from(client.children).slice(client.children.length - pictures.length);
     if (pictures.some(function(e, i) { return last[i] !== e; }))
       pictures.forEach(function(e) { client.appendChild(e); });
-  },
-
-  // void sorvanta_window_accept_files(int window, int accept);
-  sorvanta_window_accept_files__deps: ['$SorvantaUI', '$SorvantaFiles'],
-  sorvanta_window_accept_files: function(id, accept) {
-    const win = SorvantaUI.get(id);
-    if (!win.sorvantaDrop) {
-      // Dropped anywhere on the page; without preventDefault the browser would open the file itself.
-      win.sorvantaDrop = {
-        over: function(event) {
-          if (!win.sorvantaAccept) return;
-          event.preventDefault();
-          event.dataTransfer.dropEffect = SorvantaUI.closed() ? 'none' : 'copy';
-        },
-        drop: function(event) {
-          if (!win.sorvantaAccept) return;
-          event.preventDefault();
-          const files = event.dataTransfer && event.dataTransfer.files ? Array.from(event.dataTransfer.files) : [];
-          if (files.length === 0) return;
-          SorvantaUI.event(function() {
-            SorvantaFiles.hold(files);
-            Module['_sorvanta_window_dropped'](win.sorvantaForm, files.length);
-          });
-        },
-      };
-      document.addEventListener('dragover', win.sorvantaDrop.over);
-      document.addEventListener('drop', win.sorvantaDrop.drop);
-    }
-    win.sorvantaAccept = !!accept;
-  },
-
-  // int sorvanta_handed_name_length(int index);
-  sorvanta_handed_name_length__deps: ['$SorvantaFiles'],
-  sorvanta_handed_name_length: function(index) {
-    return SorvantaFiles.held[index].name.length;
-  },
-
-  // void sorvanta_handed_name_copy(int index, char16_t* buffer, int length);
-  sorvanta_handed_name_copy__deps: ['$SorvantaFiles'],
-  sorvanta_handed_name_copy: function(index, buffer, length) {
-    stringToUTF16(SorvantaFiles.held[index].name, buffer, (length + 1) * 2);
   },
 
   // int sorvanta_control_create(int window, int kind, void* control);
@@ -612,19 +522,6 @@ mergeInto(LibraryManager.library, {
     const url = 'data:image/gif;base64,' + btoa(binary);
     // The page's picture may be this one already: it is not decoded again.
     if (SorvantaUI.get(id).getAttribute('src') !== url) SorvantaUI.get(id).src = url;
-  },
-
-  // int sorvanta_message_box(const char16_t* text, const char16_t* caption, int yesNo, int error);  waits
-  sorvanta_message_box__deps: ['$SorvantaUI', '$SorvantaWait'],
-  sorvanta_message_box: function(text, caption, yesNo, error) {
-    const words = UTF16ToString(text), title = UTF16ToString(caption);
-    // An error before the window is up: the program could not start, and the
-    // page's status line, which still said it was starting, says why (page.html).
-    if (error && !document.documentElement.dataset.sorvanta && typeof window.sorvantaFailed === 'function')
-      window.sorvantaFailed(words);
-    return SorvantaWait.run(function() {
-      return SorvantaUI.messageBox(words, title, yesNo, error);
-    });
   },
 
   // int sorvanta_pick_file(void);  waits
