@@ -58,7 +58,8 @@
   // step below the one before and further in carries on its sentence; a larger
   // step down than between the lines of a paragraph starts a new paragraph;
   // any other line starts a line of its own (sv-line, sv-paragraph).
-  var place = function (e, side) { return parseFloat(e.style.getPropertyValue('--sv-' + side)) || 0; };
+  // (As computed: the page's style sheet holds the places, and the program sets only what differs.)
+  var place = function (e, side) { return parseFloat(getComputedStyle(e).getPropertyValue('--sv-' + side)) || 0; };
   var markLines = function (client) {
     var lines = Array.prototype.filter.call(client.children, function (e) {
       return e.tagName === 'LABEL' && !e.htmlFor && !e.hidden;

@@ -98,6 +98,12 @@ async function policy(browser) {
   // As built: the program comes up, nothing refused.
   let page = await opened(context, 'file://' + pageFile);
   assert.deepStrictEqual(await page.evaluate(() => window.__refused), [], 'the page as built had something refused');
+  // Laid out for touch, the form's text keeps its paragraphs: the places that tell them apart
+  // are in the page's style sheet, not in style attributes.
+  await page.setViewportSize({ width: 390, height: 800 });
+  await page.waitForFunction(() => document.documentElement.classList.contains('sv-touch'), null, { timeout: LIMIT });
+  const paragraphs = await page.evaluate(() => Array.from(document.querySelectorAll('.sv-label.sv-paragraph'), (e) => e.textContent));
+  assert.deepStrictEqual(paragraphs, ['How to use :'], 'laid out for touch, the paragraphs of the form\'s text');
   // With a script put in: refused, and the program comes up all the same.
   const html = fs.readFileSync(pageFile, 'utf8');
   const put = '<script>window.__ran = "inline";</script><img alt="" src="data:," onerror="window.__ran = \'handler\'">'
