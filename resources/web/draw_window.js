@@ -69,6 +69,8 @@ class Element {
   }
   get hidden() { return this.hasAttribute('hidden'); }
   set hidden(v) { this.flag('hidden', v); }
+  get autofocus() { return this.hasAttribute('autofocus'); }
+  set autofocus(v) { this.flag('autofocus', v); }
   get inert() { return this.hasAttribute('inert'); }
   set inert(v) { this.flag('inert', v); }
   get type() { return this.getAttribute('type') || ''; }
@@ -83,7 +85,8 @@ class Element {
   set htmlFor(v) { this.setAttribute('for', v); }
   get spellcheck() { return this.getAttribute('spellcheck') !== 'false'; }
   set spellcheck(v) { this.setAttribute('spellcheck', v ? 'true' : 'false'); }
-  get draggable() { return this.getAttribute('draggable') === 'true'; }
+  // (As a browser has it: a picture can be dragged unless it says otherwise.)
+  get draggable() { const v = this.getAttribute('draggable'); return v === null ? this.tagName === 'IMG' : v === 'true'; }
   set draggable(v) { this.setAttribute('draggable', v ? 'true' : 'false'); }
   // A box's text as the page first shows it (its default value).
   get value() { return this.getAttribute('value') || ''; }
@@ -160,7 +163,7 @@ class Element {
   }
 
   get outerHTML() {
-    const attributes = [...this.attributes].map(([n, v]) => (v === '' && (n === 'hidden' || n === 'inert') ? ` ${n}`
+    const attributes = [...this.attributes].map(([n, v]) => (v === '' && ['hidden', 'inert', 'autofocus'].includes(n) ? ` ${n}`
       : ` ${n}="${escapeAttribute(v)}"`));
     if (this.properties.size)
       attributes.push(` style="${escapeAttribute([...this.properties].map(([n, v]) => `${n}: ${v};`).join(' '))}"`);

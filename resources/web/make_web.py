@@ -34,6 +34,8 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The element of the single page that holds the WebAssembly.
 WASM_ELEMENT = "sv-wasm"
+# The element of the single page that holds its icon (a PNG, base64), put in place by inline_wasm.js.
+ICON_ELEMENT = "sv-icon"
 # The element of the single page that holds the program's script, run by inline_wasm.js.
 SCRIPT_ELEMENT = "sv-script"
 
@@ -220,7 +222,9 @@ def packed(data):
 
 
 def single_page(args):
-    head = f'<link rel="icon" href="{data_url("image/png", read(args.icon))}">'
+    # The icon is a data block too, which the loader makes the page's icon after the first
+    # frame: a data: URL in the head would be decoded before the page is first drawn.
+    head = ""
     # The program gets its WebAssembly from the page and fetches nothing. Both it and the
     # program's script are data blocks, compressed: no script for the browser to parse, and
     # a third of the bytes to read before the page can be drawn; base64 holds no "<", so
@@ -231,7 +235,9 @@ def single_page(args):
     # program is made ready).
     loader = (read(os.path.join(HERE, "inline_wasm.js"), "r")
               .replace("@INFLATE@", read(os.path.join(HERE, "inflate.js"), "r").replace("\n", "\n  ").rstrip()))
-    program = (f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{packed(read(args.wasm))}</script>\n'
+    program = (f'<script type="application/octet-stream" id="{ICON_ELEMENT}">'
+               f'{base64.b64encode(read(args.icon)).decode("ascii")}</script>\n'
+               f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{packed(read(args.wasm))}</script>\n'
                f'<script type="application/octet-stream" id="{SCRIPT_ELEMENT}">{packed(read(args.js))}</script>\n'
                + inline_script(loader))
     # The loader runs the program's script as an inline script of the page: the policy allows its text.

@@ -126,7 +126,28 @@
       if (files.length) early.held.push({ type: 'drop', target: document.body, files: files });
     }, true);
   };
-  // After the window's markup: it is laid out for the screen and takes the focus.
+  // The program's start (unpacking it, compiling it, its main: some tens of milliseconds of work
+  // on the page's thread, in pieces that cannot be broken up) keeps no one waiting: it goes at the
+  // page's quiet moment, 100 ms after the window is first drawn, or at once after the user's first
+  // click, key or drop on the page has been taken (a file picker it asked for is open by then),
+  // whichever comes first; at once in a page that is not shown (it draws no frames).
+  var quiet = false;
+  var waiting = [];
+  var quieted = function () {
+    if (quiet) return;
+    quiet = true;
+    waiting.splice(0).forEach(function (fn) { setTimeout(fn, 0); });
+  };
+  window.sorvantaWhenQuiet = function (fn) {
+    if (quiet || document.visibilityState === 'hidden') setTimeout(fn, 0);
+    else waiting.push(fn);
+  };
+  ['click', 'keydown', 'drop'].forEach(function (type) { window.addEventListener(type, quieted, true); });
+  document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') quieted(); });
+  requestAnimationFrame(function () { setTimeout(quieted, 100); });
+
+  // After the window's markup: it is laid out for the screen (its first control takes the focus
+  // by itself: autofocus).
   window.sorvantaWindowDrawn = function () {
     var win = document.querySelector('.sv-window');
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
@@ -135,16 +156,15 @@
     }
     window.sorvantaFit(win);
     win.closest('.sv-desktop').classList.remove('sv-placing');
-    var first = win.querySelector('input, button');
-    if (first) first.focus();
     window.addEventListener('resize', function () { if (!early.open) window.sorvantaFit(win); });
   };
 })();
 var Module = {
   // The program starts once the page is read, and takes over the window the page holds.
   noInitialRun: true,
+  // The program starts once the page is read, at its quiet moment (sorvantaWhenQuiet).
   onRuntimeInitialized: function () {
-    var start = function () { Module.callMain([]); };
+    var start = function () { window.sorvantaWhenQuiet(function () { Module.callMain([]); }); };
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start, { once: true });
     else start();
   },

@@ -93,17 +93,29 @@ async function opened(context, url) {
 }
 
 async function policy(browser) {
+  let page;
   const context = await browser.newContext();
   await context.addInitScript(watchRefusals);
   // As built: the program comes up, nothing refused.
-  let page = await opened(context, 'file://' + pageFile);
+  page = await opened(context, 'file://' + pageFile);
   assert.deepStrictEqual(await page.evaluate(() => window.__refused), [], 'the page as built had something refused');
+  // Its icon, put in place once the page is drawn.
+  assert(await page.evaluate(() => Array.from(document.querySelectorAll('link[rel=icon]'), (l) => l.href)
+    .some((href) => href.startsWith('data:image/png;base64,iVBORw0KGgo'))), 'the page has no icon once the program is up');
   // Laid out for touch, the form's text keeps its paragraphs: the places that tell them apart
   // are in the page's style sheet, not in style attributes.
   await page.setViewportSize({ width: 390, height: 800 });
   await page.waitForFunction(() => document.documentElement.classList.contains('sv-touch'), null, { timeout: LIMIT });
   const paragraphs = await page.evaluate(() => Array.from(document.querySelectorAll('.sv-label.sv-paragraph'), (e) => e.textContent));
   assert.deepStrictEqual(paragraphs, ['How to use :'], 'laid out for touch, the paragraphs of the form\'s text');
+  // And on a phone's screen from the first, once the program is up.
+  const phone = await browser.newContext({ viewport: { width: 390, height: 800 } });
+  page = await opened(phone, 'file://' + pageFile);
+  assert.deepStrictEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.sv-label.sv-paragraph'), (e) => e.textContent)),
+    ['How to use :'], 'on a phone, the paragraphs of the form\'s text once the program is up');
+  assert.strictEqual(await page.evaluate(() => document.querySelectorAll('.sv-label.sv-line').length), 5,
+    'on a phone, the lines of the form\'s text that start a line of their own once the program is up');
+  await phone.close();
   // With a script put in: refused, and the program comes up all the same.
   const html = fs.readFileSync(pageFile, 'utf8');
   const put = '<script>window.__ran = "inline";</script><img alt="" src="data:," onerror="window.__ran = \'handler\'">'

@@ -39,6 +39,8 @@ mergeInto(LibraryManager.library, {
     // Until the window is up and has been handed what the user did before
     // (page.html's sorvantaEarly): the window says it is busy meanwhile.
     starting: true,
+    // Whether the window is the page's (laid out by the page's start-up already).
+    windowHeld: false,
     // Taking over the window the page holds: where its focus was, and the pick
     // that a click before the program was up began (pickFile takes it).
     focusAtStart: null,
@@ -51,14 +53,17 @@ mergeInto(LibraryManager.library, {
     placeFor: function(kind) {
       if (SorvantaUI[kind]) return SorvantaUI[kind];
       const element = SorvantaUI.element(kind === 'picker' ? 'sv-picker' : 'sv-desktop', kind === 'picker' ? 'input' : 'div');
-      if (kind === 'picker') {
+      if (element.isConnected) {
+        // The page's own, as the page holds it.
+      } else if (kind === 'picker') {
         element.type = 'file';
         element.hidden = true;
+        document.body.appendChild(element);
       } else {
         // Unseen until it is laid out for the screen (page.html's start-up, or sorvanta_window_show).
         element.className = 'sv-desktop sv-placing';
+        document.body.appendChild(element);
       }
-      if (!element.isConnected) document.body.appendChild(element);
       SorvantaUI[kind] = element;
       return element;
     },
@@ -98,7 +103,7 @@ mergeInto(LibraryManager.library, {
       const win = SorvantaUI.window;
       if (!win) return;
       win.inert = SorvantaUI.closed();
-      if (SorvantaWait.busy() || SorvantaUI.starting) win.setAttribute('aria-busy', 'true');
+      if (SorvantaWait.busy() || SorvantaUI.starting) SorvantaUI.attribute(win, 'aria-busy', 'true');
       else win.removeAttribute('aria-busy');
     },
     // Hands the program, one at a time and each once, what the user did to the
@@ -143,13 +148,46 @@ mergeInto(LibraryManager.library, {
     },
 
     // A place or size of an element's, in designed pixels (< 0: none, the natural size), set
-    // only where the page does not have it so already: the page holds the window's places in
+    // only where the page does not have it so already (true when it was set): the page holds the window's places in
     // its style sheet (its policy allows no style attributes), and what it holds stays as it is.
     place: function(element, name, pixels) {
       const want = pixels < 0 ? '' : pixels + 'px';
-      if (getComputedStyle(element).getPropertyValue(name).trim() === want) return;
-      if (pixels < 0) element.style.removeProperty(name);
-      else element.style.setProperty(name, want);
+      const inline = element.style.getPropertyValue(name);
+      const sheet = SorvantaUI.sheetPlace(element, name);
+      if ((inline || sheet) === want) return false;
+      if (pixels >= 0) element.style.setProperty(name, want);
+      // None: the style sheet's place is set aside (var() takes its fallback).
+      else if (sheet) element.style.setProperty(name, 'initial');
+      else element.style.removeProperty(name);
+      return true;
+    },
+    // What the page's style sheet holds for an element by its id, read from the sheet itself
+    // (once), not from the element's computed style: that would restyle the page at each read.
+    sheetPlaces: null,
+    sheetPlace: function(element, name) {
+      if (!SorvantaUI.sheetPlaces) {
+        SorvantaUI.sheetPlaces = {};
+        Array.from(document.styleSheets || []).forEach(function(sheet) {
+          Array.from(sheet.cssRules || []).forEach(function(rule) {
+            if (/^#sv-[a-z0-9-]+$/.test(rule.selectorText || '')) SorvantaUI.sheetPlaces[rule.selectorText.slice(1)] = rule.style;
+          });
+        });
+      }
+      const style = SorvantaUI.sheetPlaces[element.id];
+      return style ? style.getPropertyValue(name).trim() : '';
+    },
+    // A property or attribute of an element, written only where it differs: the elements the
+    // program takes over hold most of what it sets already, and a write of the same value still
+    // costs the page a restyle.
+    set: function(element, property, value) {
+      if (element[property] !== value) element[property] = value;
+    },
+    attribute: function(element, name, value) {
+      if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+    },
+    // An element's classes: these, beside those the page gives it as it lays it out (sv-line ...).
+    classes: function(element, names) {
+      names.split(' ').forEach(function(name) { if (!element.classList.contains(name)) element.classList.add(name); });
     },
 
     // Laid out for the screen, desktop or touch, as page.html lays out the window it holds.
@@ -249,7 +287,7 @@ mergeInto(LibraryManager.library, {
       SorvantaUI.placeFor('picker');
       const id = SorvantaUI.nextId;
       const win = SorvantaUI.element('sv-window-' + id, 'section');
-      const held = win.isConnected;
+      const held = SorvantaUI.windowHeld = win.isConnected;
       if (held) {
         // The focus where the user left it in the window the page held (sorvanta_window_show).
         const focus = document.activeElement;
@@ -257,13 +295,13 @@ mergeInto(LibraryManager.library, {
           range: focus.tagName === 'INPUT' ? [focus.selectionStart, focus.selectionEnd, focus.selectionDirection] : null} : null;
       }
       SorvantaUI.add(win);
-      win.className = 'sv-window';
-      win.setAttribute('role', 'region');
+      SorvantaUI.classes(win, 'sv-window');
+      SorvantaUI.attribute(win, 'role', 'region');
       const title = SorvantaUI.element('sv-title-' + id, 'div');
-      title.className = 'sv-title';
-      win.setAttribute('aria-labelledby', title.id);
+      SorvantaUI.classes(title, 'sv-title');
+      SorvantaUI.attribute(win, 'aria-labelledby', title.id);
       const client = SorvantaUI.element('sv-client-' + id, 'div');
-      client.className = 'sv-client';
+      SorvantaUI.classes(client, 'sv-client');
       if (!held) {
         win.hidden = true;
         win.append(title, client);
@@ -338,11 +376,12 @@ mergeInto(LibraryManager.library, {
   sorvanta_window_show__deps: ['$SorvantaUI'],
   sorvanta_window_show: function(id, visible) {
     const win = SorvantaUI.get(id);
-    win.hidden = !visible;
+    SorvantaUI.set(win, 'hidden', !visible);
     if (!visible) return;
     // The page's start-up message goes (page.html): the window stands for the program now.
     document.documentElement.dataset.sorvanta = 'shown';
-    SorvantaUI.fit();
+    // The page laid out the window it holds as it drew it; from here on, at each resize, the program does.
+    if (!SorvantaUI.windowHeld) SorvantaUI.fit();
     win.closest('.sv-desktop').classList.remove('sv-placing');
     if (!SorvantaUI.fitting) {
       SorvantaUI.fitting = true;
@@ -374,9 +413,10 @@ mergeInto(LibraryManager.library, {
   sorvanta_window_client: function(id, width, height) {
     const client = SorvantaUI.get(id).sorvantaClient;
     // (Custom properties are inherited: the controls' own have other names.)
-    SorvantaUI.place(client, '--sv-client-width', width);
-    SorvantaUI.place(client, '--sv-client-height', height);
-    SorvantaUI.fit();
+    const wider = SorvantaUI.place(client, '--sv-client-width', width);
+    const taller = SorvantaUI.place(client, '--sv-client-height', height);
+    // (Laying the window out reads the page's layout: only when its size changed.)
+    if (wider || taller) SorvantaUI.fit();
   },
 
   // void sorvanta_window_tab_order(int window, const int* controls, int count);
@@ -387,11 +427,17 @@ mergeInto(LibraryManager.library, {
     for (let i = 0; i < count; ++i) SorvantaUI.tabList.push(SorvantaUI.get(HEAP32[(controls >> 2) + i]));
     // The document's order is the order a screen reader and Tab go by, and the
     // order of the layout for touch: the controls first, in tab order, then the
-    // text, then the pictures. The page holds them so already: nothing moves.
-    SorvantaUI.tabList.forEach(function(e, i) {
-      const at = client.children[i];
-      if (at !== e) client.insertBefore(e, at || null);
-    });
+    // text, then the pictures (each label then goes just before its box, sorvanta_label_for).
+    // The page holds them so already: nothing moves.
+    const list = SorvantaUI.tabList, children = Array.from(client.children);
+    const focusable = children.filter(function(e) { return list.indexOf(e) >= 0; });
+    const before = children.slice(0, children.indexOf(list[list.length - 1]));
+    const inOrder = focusable.length === list.length && focusable.every(function(e, i) { return e === list[i]; }) &&
+      before.every(function(e) { return list.indexOf(e) >= 0 || (e.tagName === 'LABEL' && e.htmlFor); });
+    if (!inOrder) for (let i = count - 1; i >= 0; --i) client.insertBefore(list[i], client.firstChild);
+    // The first has the focus when the window comes up: the page gives it as it draws the
+    // window it holds, with no script to run first.
+    list.forEach(function(e, i) { SorvantaUI.set(e, 'autofocus', i === 0); });
     const pictures = Array.from(client.getElementsByTagName('img'));
     const last = Array.from(client.children).slice(client.children.length - pictures.length);
     if (pictures.some(function(e, i) { return last[i] !== e; }))
@@ -413,21 +459,22 @@ mergeInto(LibraryManager.library, {
     // A box the user typed in before the program was up keeps what they typed.
     element.sorvantaTyped = held && kind === {{{ SorvantaKindEdit }}} && element.value !== element.defaultValue;
     const id = SorvantaUI.add(element);
-    element.className = 'sv-control sv-' + made[kind][1];
+    SorvantaUI.classes(element, 'sv-control sv-' + made[kind][1]);
     if (kind === {{{ SorvantaKindEdit }}}) {
-      element.type = 'text';
-      element.spellcheck = false;
-      element.autocomplete = 'off';
-      element.setAttribute('autocapitalize', 'off');
-      element.setAttribute('autocorrect', 'off');
+      SorvantaUI.set(element, 'type', 'text');
+      SorvantaUI.set(element, 'spellcheck', false);
+      SorvantaUI.set(element, 'autocomplete', 'off');
+      SorvantaUI.attribute(element, 'autocapitalize', 'off');
+      SorvantaUI.attribute(element, 'autocorrect', 'off');
     } else if (kind === {{{ SorvantaKindButton }}}) {
-      element.type = 'button';
+      SorvantaUI.set(element, 'type', 'button');
       element.addEventListener('click', function() {
         SorvantaUI.event(function() { SorvantaUI.click(control); });
       });
     } else if (kind === {{{ SorvantaKindPicture }}}) {
-      element.alt = '';
-      element.draggable = false;
+      // (Its text comes next, from the program: a picture the page holds keeps its own meanwhile.)
+      if (!held) element.alt = '';
+      SorvantaUI.set(element, 'draggable', false);
     }
     if (!held) client.appendChild(element);
     return id;
@@ -472,22 +519,22 @@ mergeInto(LibraryManager.library, {
     const element = SorvantaUI.get(id);
     const value = UTF16ToString(text);
     if (element === SorvantaUI.window) {
-      element.sorvantaTitle.textContent = value;
-      element.setAttribute('aria-label', value);
+      SorvantaUI.set(element.sorvantaTitle, 'textContent', value);
+      SorvantaUI.attribute(element, 'aria-label', value);
     } else if (element.tagName === 'INPUT') {
       if (!element.sorvantaTyped) element.value = value;
       element.sorvantaTyped = false;
     } else if (element.tagName === 'IMG') {
-      element.alt = value;
+      SorvantaUI.set(element, 'alt', value);
     } else {
-      element.textContent = value;
+      SorvantaUI.set(element, 'textContent', value);
     }
   },
 
   // void sorvanta_control_visible(int control, int visible);
   sorvanta_control_visible__deps: ['$SorvantaUI'],
   sorvanta_control_visible: function(id, visible) {
-    SorvantaUI.get(id).hidden = !visible;
+    SorvantaUI.set(SorvantaUI.get(id), 'hidden', !visible);
   },
 
   // int sorvanta_edit_text_length(int edit);
@@ -506,7 +553,7 @@ mergeInto(LibraryManager.library, {
   sorvanta_label_for__deps: ['$SorvantaUI'],
   sorvanta_label_for: function(label, box) {
     const element = SorvantaUI.get(label), named = SorvantaUI.get(box);
-    element.htmlFor = named.id;
+    SorvantaUI.set(element, 'htmlFor', named.id);
     // Read, and laid out for touch, just before its box.
     if (named.previousElementSibling !== element) named.parentElement.insertBefore(element, named);
   },
