@@ -64,7 +64,7 @@ def drawn_window(args):
             + "\n<script>sorvantaWindowDrawn();</script>")
 
 
-class PageParts(html.parser.HTMLParser):
+class PageContents(html.parser.HTMLParser):
     """What a page holds that its Content-Security-Policy speaks of: the text of each inline
     script and style element, the scripts it loads, and any style or event-handler attribute."""
 
@@ -113,7 +113,7 @@ def source_hash(text):
 def styles_apart(window):
     """The window's markup without style attributes, and the same declarations as a style
     element, one rule per element by its id: the page's policy then allows no inline style."""
-    styled = PageParts(window).styled
+    styled = PageContents(window).styled
     rules = []
     for tag, element, declarations in styled:
         if not element:
@@ -128,7 +128,7 @@ def styles_apart(window):
 def policy_sources(text, inserted):
     """What the page's policy must allow: each inline script's hash (and those of `inserted`,
     scripts the page makes from its own data), each style element's hash, and nothing more."""
-    parts = PageParts(text)
+    parts = PageContents(text)
     if parts.attributes:
         sys.exit(f"make_web.py: the page holds event-handler attributes, which its policy would refuse: "
                  f"{', '.join(parts.attributes)}")
@@ -144,7 +144,7 @@ def check_policy(text, inserted, external):
     """Stops the build unless the page's policy allows exactly its own inline scripts and styles
     (by hash), the scripts it loads from its own site, and nothing else."""
     scripts, styles = policy_sources(text, inserted)
-    policy = PageParts(text).policy
+    policy = PageContents(text).policy
     if policy is None:
         sys.exit("make_web.py: the page has no Content-Security-Policy")
     directives = {d.split()[0]: d.split()[1:] for d in policy.split(";") if d.strip()}
@@ -155,7 +155,7 @@ def check_policy(text, inserted, external):
         if more or fewer or len(got) != len(want):
             sys.exit(f"make_web.py: the page's {name} allows {' '.join(more) or 'nothing'} that it does not hold, "
                      f"and lacks {' '.join(fewer) or 'nothing'} that it holds")
-    loaded = PageParts(text).loaded
+    loaded = PageContents(text).loaded
     if sorted(loaded) != sorted(external):
         sys.exit(f"make_web.py: the page loads {loaded}, expected {external}")
 

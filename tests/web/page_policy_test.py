@@ -18,7 +18,7 @@ with open(script_file, encoding="utf-8") as f:
 with zipfile.ZipFile(zip_file) as z:
     index = z.read(next(n for n in z.namelist() if n.endswith("/index.html"))).decode("utf-8")
 
-policy = make_web.PageParts(page).policy
+policy = make_web.PageContents(page).policy
 first_hash = policy.split("script-src ")[1].split()[0]
 # (what the page becomes, what it is checked with, what the check must say)
 CASES = [
