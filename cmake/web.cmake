@@ -41,15 +41,20 @@ function(sorvanta_web_script target script header)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
 endfunction()
 
-# sorvanta_web_exports(TARGET HEADER SCRIPT): the program exports main and exactly the
-# functions that HEADER declares, which are what SCRIPT calls back (Module['_name']): a
-# call that HEADER does not list, or a listed function that SCRIPT never calls, stops the build.
-function(sorvanta_web_exports target header script)
+# sorvanta_web_exports(TARGET HEADER SCRIPT...): the program exports main and exactly the
+# functions that HEADER declares, which are what the SCRIPTs call back (Module['_name']): a
+# call that HEADER does not list, or a listed function that no SCRIPT calls, stops the build.
+function(sorvanta_web_exports target header)
+  set(script "${ARGN}")
   file(READ ${header} text)
   string(REGEX REPLACE "//[^\n]*" "" text "${text}")
   string(REGEX MATCHALL "sorvanta_[a-z0-9_]+\\(" listed "${text}")
   list(TRANSFORM listed REPLACE "\\($" "")
-  file(READ ${script} code)
+  set(code "")
+  foreach(file IN LISTS ARGN)
+    file(READ ${file} one)
+    string(APPEND code "${one}")
+  endforeach()
   string(REGEX MATCHALL "Module\\['_sorvanta_[a-z0-9_]+'\\]" called "${code}")
   list(TRANSFORM called REPLACE "^Module\\['_(.*)'\\]$" "\\1")
   list(REMOVE_DUPLICATES called)

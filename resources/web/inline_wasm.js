@@ -1,10 +1,10 @@
 // The program's WebAssembly and its script are in the page compressed (DEFLATE, as
 // base64), so that the page runs opened from disk and fetches nothing, and so that
 // the browser has a third of the bytes to read before it can draw the page. Both
-// wait until the page has been drawn: the window the build drew is then on the
-// screen, held busy, and they are unpacked and the WebAssembly compiled in the
-// background, so the page's thread stays free to take the user's clicks
-// (page.html holds them) while the program is made ready.
+// wait until the page has been drawn and had its quiet moment (start.js): the
+// window is then on the screen, held busy, and they are unpacked and the
+// WebAssembly compiled in the background, so the page's thread stays free to take
+// the user's clicks (start.js holds them) while the program is made ready.
 (function () {
   @INFLATE@
   var bytesOf = function (id) {
@@ -31,7 +31,12 @@
   var start = function () {
     if (started) return;
     started = true;
-    Promise.all([unpack(bytesOf('@WASM_ELEMENT@')), unpack(bytesOf('@SCRIPT_ELEMENT@'))]).then(function (parts) {
+    var icon = document.createElement('link');
+    icon.rel = 'icon';
+    icon.href = 'data:image/png;base64,' + document.getElementById('sv-icon').textContent;
+    document.getElementById('sv-icon').remove();
+    document.head.appendChild(icon);
+    Promise.all([unpack(bytesOf('sv-wasm')), unpack(bytesOf('sv-script'))]).then(function (parts) {
       var bytes = parts[0];
       // Where WebAssembly does not run, the program's own start-up says so.
       Module.wasmBinary = bytes;
@@ -53,8 +58,6 @@
       Module.onAbort('the page holds it damaged: ' + (reason && reason.message || reason));
     });
   };
-  // After the first frame of the page (a page not shown draws none: it starts at once).
-  if (document.visibilityState === 'hidden') start();
-  else requestAnimationFrame(function () { setTimeout(start, 0); });
-  document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') start(); });
+  // At the page's quiet moment (start.js).
+  sorvantaWhenQuiet(start);
 })();

@@ -11,34 +11,16 @@
 Both are reproducible: the same inputs give the same bytes (the zip's times come from
 SOURCE_DATE_EPOCH).
 
-What the page (page.html), the program's script (platform/vcl/web/library.js) and the
-tests (tests/e2e/web/driver.js) agree on, each name written in one place:
-  #sv-status            page.html's line that says the program is starting, or why it
-                        could not start (then role "alert"); hidden while html[data-sorvanta]
-                        is set, unless it tells a failure
-  html[data-sorvanta]   set by the script: "shown" once the window is up, "ready" once it is
-                        drawn and the form's OnShow has run
-  sorvantaFailed(text, fatal)
-                        page.html's report of a failure: on the status line before the
-                        window is ready, in an error box after (Module.sorvantaShowError,
-                        which the script sets; fatal: the window takes nothing more)
-  #sv-wasm, #sv-script  the WebAssembly and the program's script, compressed (raw DEFLATE, base64), in the single
-                        page (WASM_ELEMENT, SCRIPT_ELEMENT here; read by inline_wasm.js)
-  sorvantaEarly         page.html's record of what the user did before the program was up
-                        (held events, a pick begun), which the script takes over and replays
-  sorvantaFit(win)      page.html's layout of the window for the screen (desktop or touch)
-The page holds the main form's window as the build drew it (form_html.py, from the form's
-description): .sv-desktop, where the window goes; #sv-picker, the file input (the tests
-may hold it); the window, a section of role "region" named by its caption and aria-busy
-until the program is up, whose title is #sv-title-N and whose controls are #sv-control-N
-(a label names its box: the tests find boxes by their label, buttons by their text, as a
-screen reader does). The script takes those elements over, or makes them where the page
-has none; it makes message boxes, modal <dialog>s named by #sv-message-N-caption and
-described by #sv-message-N-text.
+The page's start-up script is start.js; the names that the page, its scripts and the
+program's scripts share (ids, classes, globals, data-sorvanta) are listed once, in
+page_names.txt, and checked here at every build. The page holds the main form's window as
+the program makes it (draw_window.js runs the built program to its window once, at build
+time); at its start the program takes those elements over.
 """
 import argparse
 import base64
 import hashlib
+import html.parser
 import io
 import json
 import os
@@ -48,11 +30,12 @@ import time
 import zipfile
 import zlib
 
-import form_html
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The element of the single page that holds the WebAssembly.
 WASM_ELEMENT = "sv-wasm"
+# The element of the single page that holds its icon (a PNG, base64), put in place by inline_wasm.js.
+ICON_ELEMENT = "sv-icon"
 # The element of the single page that holds the program's script, run by inline_wasm.js.
 SCRIPT_ELEMENT = "sv-script"
 
@@ -70,25 +53,162 @@ def inline_script(code):
 
 
 def drawn_window(args):
-    # What the screen reader says for the picture: the program's one copy of it.
-    found = re.search(r'PictureText = u"([^"]*)"', read(args.picture_text, "r"))
-    if not found:
-        sys.exit(f"make_web.py: {args.picture_text} holds no PictureText")
+    """The window as the program made it at build time (draw_window.js), between the start-up
+    script's two calls: before it, so that nothing done to it is missed; after it, laid out."""
     try:
-        window, picks = form_html.window_html(read(args.description, "r"), found.group(1), args.picks)
-    except form_html.FormError as e:
-        sys.exit(f"make_web.py: {args.description}: {e}")
+        drawn = json.loads(read(args.window, "r"))
+        window, picks = drawn["window"], drawn["picks"]
+    except (OSError, ValueError, KeyError) as e:
+        sys.exit(f"make_web.py: {args.window} holds no window drawn by draw_window.js ({e})")
     return (f"<script>sorvantaWindowComing({json.dumps(picks)});</script>\n" + window
             + "\n<script>sorvantaWindowDrawn();</script>")
 
 
-def page(head, program, window):
+class PageContents(html.parser.HTMLParser):
+    """What a page holds that its Content-Security-Policy speaks of: the text of each inline
+    script and style element, the scripts it loads, and any style or event-handler attribute."""
+
+    # What a <script> of one of these types holds is data, never run.
+    DATA = {"application/octet-stream", "application/json"}
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=False)
+        self.scripts, self.styles, self.loaded, self.attributes, self.styled = [], [], [], [], []
+        self.policy = None
+        self._open = None
+        self.feed(text)
+        self.close()
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        for name, value in attrs.items():
+            if name.startswith("on"):
+                self.attributes.append(f"<{tag} {name}>")
+            if name == "style":
+                self.styled.append((tag, attrs.get("id"), value))
+        if tag == "meta" and (attrs.get("http-equiv") or "").lower() == "content-security-policy":
+            self.policy = attrs.get("content")
+        if tag == "script" and "src" in attrs:
+            self.loaded.append(attrs["src"])
+        elif tag == "script" and (attrs.get("type") or "").lower() not in self.DATA:
+            self._open = (self.scripts, [])
+        elif tag == "style":
+            self._open = (self.styles, [])
+
+    def handle_data(self, data):
+        if self._open:
+            self._open[1].append(data)
+
+    def handle_endtag(self, tag):
+        if self._open and tag in ("script", "style"):
+            self._open[0].append("".join(self._open[1]))
+            self._open = None
+
+
+def source_hash(text):
+    """A policy's word for exactly this text of an inline script or style."""
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii") + "'"
+
+
+def styles_apart(window):
+    """The window's markup without style attributes, and the same declarations as a style
+    element, one rule per element by its id: the page's policy then allows no inline style."""
+    styled = PageContents(window).styled
+    rules = []
+    for tag, element, declarations in styled:
+        if not element:
+            sys.exit(f"make_web.py: a <{tag}> of the window has a style but no id, so its style cannot be a rule")
+        rules.append(f"#{element} {{ {declarations} }}")
+    window, count = re.subn(r' style="[^"<>]*"', "", window)
+    if count != len(styled):
+        sys.exit("make_web.py: the window's style attributes could not all be moved into rules")
+    return window, "<style>\n" + "\n".join(rules) + "\n</style>" if rules else ""
+
+
+def policy_sources(text, inserted):
+    """What the page's policy must allow: each inline script's hash (and those of `inserted`,
+    scripts the page makes from its own data), each style element's hash, and nothing more."""
+    parts = PageContents(text)
+    if parts.attributes:
+        sys.exit(f"make_web.py: the page holds event-handler attributes, which its policy would refuse: "
+                 f"{', '.join(parts.attributes)}")
+    if parts.styled:
+        sys.exit(f"make_web.py: the page holds style attributes, which its policy would refuse: "
+                 f"{', '.join(f'<{t} id={i}>' for t, i, _ in parts.styled)}")
+    scripts = sorted({source_hash(s) for s in parts.scripts + inserted})
+    styles = sorted({source_hash(s) for s in parts.styles})
+    return scripts, styles
+
+
+def check_policy(text, inserted, external):
+    """Stops the build unless the page's policy allows exactly its own inline scripts and styles
+    (by hash), the scripts it loads from its own site, and nothing else."""
+    scripts, styles = policy_sources(text, inserted)
+    policy = PageContents(text).policy
+    if policy is None:
+        sys.exit("make_web.py: the page has no Content-Security-Policy")
+    directives = {d.split()[0]: d.split()[1:] for d in policy.split(";") if d.strip()}
+    want_scripts = sorted(scripts + (["'self'"] if external else []) + ["'wasm-unsafe-eval'"])
+    for name, want in (("script-src", want_scripts), ("style-src", styles)):
+        got = directives.get(name, [])
+        more, fewer = sorted(set(got) - set(want)), sorted(set(want) - set(got))
+        if more or fewer or len(got) != len(want):
+            sys.exit(f"make_web.py: the page's {name} allows {' '.join(more) or 'nothing'} that it does not hold, "
+                     f"and lacks {' '.join(fewer) or 'nothing'} that it holds")
+    loaded = PageContents(text).loaded
+    if sorted(loaded) != sorted(external):
+        sys.exit(f"make_web.py: the page loads {loaded}, expected {external}")
+
+
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+# The files of the page that share names (page_names.txt).
+NAMED = [os.path.join(HERE, f) for f in ("page.html", "start.js", "inline_wasm.js", "inflate.js", "make_web.py", "draw_window.js")] + [
+    os.path.join(SOURCE, "platform", "vcl", "web", f) for f in ("library.js", "message_box.js", "drops.js")] + [
+    os.path.join(SOURCE, "platform", "rtl", "web", "library.js")]
+NAME = re.compile(r"\bsorvanta[A-Z][A-Za-z]*|\bsv-[a-z]+(?:-[a-z]+)*-?|\bdata-sorvanta\b")
+
+
+def check_names(files=NAMED, listing=os.path.join(HERE, "page_names.txt")):
+    """Stops the build unless the names the page's files share are those page_names.txt lists."""
+    listed = [line.split()[0] for line in read(listing, "r").splitlines() if line.strip() and not line.startswith("#")]
+    where = {}
+    for file in files:
+        text = read(file, "r").replace("dataset.sorvanta", "data-sorvanta")
+        if file.endswith("make_web.py"):
+            text = text.split("def check_names")[0]   # not the check's own words
+        for name in set(NAME.findall(text)):
+            where.setdefault(name, set()).add(os.path.relpath(file, SOURCE))
+    shared = {name for name, files in where.items() if len(files) > 1}
+    unlisted = sorted(shared - set(listed))
+    unshared = sorted(name for name in listed if name not in shared)
+    twice = sorted({name for name in listed if listed.count(name) > 1})
+    if unlisted or unshared or twice:
+        sys.exit("make_web.py: page_names.txt does not list the names the page's files share:"
+                 + "".join(f"\n  {n}, in {', '.join(sorted(where[n]))}, is not listed" for n in unlisted)
+                 + "".join(f"\n  {n} is listed, but {'not written in any' if n not in where else 'written only in ' + ', '.join(where[n])}" for n in unshared)
+                 + "".join(f"\n  {n} is listed twice" for n in twice))
+
+
+def page(head, program, window, inserted=(), external=()):
+    """The page from page.html: its head, the window, the program; its policy allows exactly the
+    scripts and styles it holds (by hash), those of `inserted` (which it makes from its own data)
+    and the scripts it loads from its own site (`external`, by name: 'self')."""
     template = read(os.path.join(HERE, "page.html"), "r")
-    for marker in ("<!--sorvanta:head-->", "<!--sorvanta:window-->", "<!--sorvanta:program-->"):
+    for marker in ("<!--sorvanta:head-->", "<!--sorvanta:start-->", "<!--sorvanta:window-->", "<!--sorvanta:program-->",
+                   "@SCRIPT_SOURCES@", "@STYLE_SOURCES@"):
         if template.count(marker) != 1:
             sys.exit(f"make_web.py: page.html must hold {marker} once")
-    return (template.replace("<!--sorvanta:head-->", head).replace("<!--sorvanta:window-->", window)
-            .replace("<!--sorvanta:program-->", program))
+    check_names()
+    window, rules = styles_apart(window)
+    text = (template.replace("<!--sorvanta:head-->", head + ("\n" + rules if rules else ""))
+            .replace("<!--sorvanta:start-->", inline_script(read(os.path.join(HERE, "start.js"), "r").rstrip("\n")))
+            .replace("<!--sorvanta:window-->", window).replace("<!--sorvanta:program-->", program))
+    inserted = list(inserted)
+    scripts, styles = policy_sources(text, inserted)
+    text = (text.replace("@SCRIPT_SOURCES@", " ".join((["'self'"] if external else []) + scripts))
+            .replace("@STYLE_SOURCES@", " ".join(styles)))
+    check_policy(text, inserted, list(external))
+    return text
 
 
 def data_url(kind, data):
@@ -102,7 +222,9 @@ def packed(data):
 
 
 def single_page(args):
-    head = f'<link rel="icon" href="{data_url("image/png", read(args.icon))}">'
+    # The icon is a data block too, which the loader makes the page's icon after the first
+    # frame: a data: URL in the head would be decoded before the page is first drawn.
+    head = ""
     # The program gets its WebAssembly from the page and fetches nothing. Both it and the
     # program's script are data blocks, compressed: no script for the browser to parse, and
     # a third of the bytes to read before the page can be drawn; base64 holds no "<", so
@@ -111,13 +233,15 @@ def single_page(args):
     # loader unpacks and runs them once the page has been drawn (the window the build drew
     # is then on the screen, and the page's thread is free for a click on it while the
     # program is made ready).
-    loader = (read(os.path.join(HERE, "inline_wasm.js"), "r").replace("@WASM_ELEMENT@", WASM_ELEMENT)
-              .replace("@SCRIPT_ELEMENT@", SCRIPT_ELEMENT)
+    loader = (read(os.path.join(HERE, "inline_wasm.js"), "r")
               .replace("@INFLATE@", read(os.path.join(HERE, "inflate.js"), "r").replace("\n", "\n  ").rstrip()))
-    program = (f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{packed(read(args.wasm))}</script>\n'
+    program = (f'<script type="application/octet-stream" id="{ICON_ELEMENT}">'
+               f'{base64.b64encode(read(args.icon)).decode("ascii")}</script>\n'
+               f'<script type="application/octet-stream" id="{WASM_ELEMENT}">{packed(read(args.wasm))}</script>\n'
                f'<script type="application/octet-stream" id="{SCRIPT_ELEMENT}">{packed(read(args.js))}</script>\n'
                + inline_script(loader))
-    return page(head, program, drawn_window(args)).encode("utf-8")
+    # The loader runs the program's script as an inline script of the page: the policy allows its text.
+    return page(head, program, drawn_window(args), inserted=[read(args.js, "r")]).encode("utf-8")
 
 
 def manifest(version):
@@ -145,9 +269,9 @@ def server_files(args):
         "// Served over https or from this machine: keep the files for offline use.\n"
         "if ('serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:')\n"
         "  navigator.serviceWorker.register('service-worker.js').catch(function (e) { console.warn(e); });")
-        + '\n<script src="sorvanta.js" onerror="sorvantaFailed(\'the file sorvanta.js could not be loaded.\')"></script>')
+        + '\n<script src="sorvanta.js"></script>')
     files = {
-        "index.html": page(head, program, drawn_window(args)).encode("utf-8"),
+        "index.html": page(head, program, drawn_window(args), external=["sorvanta.js"]).encode("utf-8"),
         "sorvanta.js": read(args.js),
         "sorvanta.wasm": read(args.wasm),
         "manifest.webmanifest": manifest(args.version),
@@ -160,7 +284,11 @@ def server_files(args):
         digest.update(name.encode() + b"\0" + files[name] + b"\0")
     worker = read(os.path.join(HERE, "service-worker.js"), "r")
     worker = worker.replace("@CACHE@", f"sorvanta-{args.version}-{digest.hexdigest()[:16]}")
-    worker = worker.replace("@FILES@", json.dumps(["./"] + sorted(files)))
+    # Each with its bytes' digest, which the worker checks (the folder's own name is the page).
+    integrity = lambda data: "sha256-" + base64.b64encode(hashlib.sha256(data).digest()).decode("ascii")
+    listed = [{"name": "./", "integrity": integrity(files["index.html"])}]
+    listed += [{"name": name, "integrity": integrity(files[name])} for name in sorted(files)]
+    worker = worker.replace("@FILES@", json.dumps(listed))
     files["service-worker.js"] = worker.encode("utf-8")
     return files
 
@@ -198,14 +326,8 @@ def main():
     parser.add_argument("--icon512", help="zip: the app's icon, 512 px")
     parser.add_argument("--folder", help="zip: the folder the files are in (also unpacked alone)")
     parser.add_argument("--out", required=True)
-    source = os.path.dirname(os.path.dirname(HERE))
-    parser.add_argument("--description", default=os.path.join(source, "ui", "Unit1.dfm"),
-                        help="the main form's description, drawn into the page")
-    parser.add_argument("--picture-text", default=os.path.join(source, "platform", "vcl", "web", "picture.cpp"),
-                        help="the source that holds the picture's text alternative (PictureText)")
-    # Unit1.cpp's OpenClick begins with the file picker: a click on it before the program is up
-    # opens the picker at once, in the click's own gesture, for the program to take over.
-    parser.add_argument("--picks", default="Open", help="the button whose click begins with the file picker")
+    parser.add_argument("--window", required=True,
+                        help="the main form's window as the program makes it (draw_window.js's output)")
     args = parser.parse_args()
     if args.form == "page":
         write(args.out, single_page(args))

@@ -1,60 +1,63 @@
-"""Where the form description (ui/Unit1.dfm) puts each control of the main window, read
-by a small reader of the tests' own, so that the end-to-end runs check what the screen
-shows against the description itself rather than against a copy of it."""
+"""Where the form description (ui/Unit1.dfm) puts each control of the main window, as the
+program's own reader reads it (platform/vcl/dfm_parser.cpp, through tests/e2e/form_json.cpp,
+which the build runs into form.json at the top of the build folder), so that the end-to-end
+runs check what the screen shows against the description itself rather than against a copy of
+it, and the tests read it no other way than the program does.
 
+The build folder is the one ctest runs the test in (the nearest folder above the current one
+that holds CMakeCache.txt); SORVANTA_FORM_JSON names the file instead."""
+
+import json
 import os
-import re
 
-FORM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui", "Unit1.dfm")
 KINDS = {"TLabel": "label", "TEdit": "box", "TButton": "button", "TImage": "picture"}
 
 
-def _string(value):
-    """A quoted value, its pieces joined: 'it''s' + ' more' -> "it's more"."""
-    return "".join(piece.replace("''", "'") for piece in re.findall(r"'((?:[^']|'')*)'", value))
+def _form_json():
+    given = os.environ.get("SORVANTA_FORM_JSON")
+    if given:
+        return given
+    folder = os.path.abspath(os.getcwd())
+    while True:
+        if os.path.exists(os.path.join(folder, "CMakeCache.txt")):
+            return os.path.join(folder, "form.json")
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            raise SystemExit("form_layout.py: not run inside a build folder (no CMakeCache.txt above "
+                             f"{os.getcwd()}): run the scenarios through ctest, or set SORVANTA_FORM_JSON")
+        folder = parent
 
 
-def _objects(path=FORM):
-    """Each object of the form as (class, {property: value as written}), continued lines joined."""
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    objects, current, i = [], None, 0
-    while i < len(lines):
-        line = lines[i].strip()
-        i += 1
-        if line.startswith("object "):
-            current = (line.split(":")[1].strip(), {})
-            objects.append(current)
-        elif " = " in line or line.endswith(" ="):
-            name, _, value = line.partition("=")
-            value = value.strip()
-            if value.startswith("{"):            # binary data: skip to its end
-                while "}" not in value and i < len(lines):
-                    value, i = lines[i], i + 1
-                continue
-            while (not value or value.endswith("+")) and i < len(lines):   # a string continued
-                value, i = value + lines[i].strip(), i + 1
-            current[1][name.strip()] = value
-    return objects
+def form(path=None):
+    """The form description as the program's reader gives it: {"name", "class", "properties",
+    "children"}, a string, number, or {"identifier"}, {"set"} or {"binary"} for each value."""
+    path = path or _form_json()
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except OSError as e:
+        raise SystemExit(f"form_layout.py: {path}: {e.strerror} (the build writes it: build the target "
+                         "sorvanta_form_json_file)")
 
 
-def expected_layout(path=FORM):
+def expected_layout(path=None):
     """(kind, text, left, top, (width, height) where the window fixes the size, else None)
-    for each visible control; labels size to their text, and an AutoSize picture to its picture."""
+    for each visible control; labels size to their text."""
     layout = []
-    for cls, props in _objects(path)[1:]:
-        kind = KINDS.get(cls)
+    for child in form(path)["children"]:
+        kind = KINDS.get(child["class"])
         if kind is None:
             continue    # not shown (the open-file dialog)
-        text = _string(props["Caption"]) if kind in ("label", "button") and "Caption" in props else ""
-        size = None if kind == "label" else (int(props["Width"]), int(props["Height"]))
-        layout.append((kind, text, int(props["Left"]), int(props["Top"]), size))
+        props = child["properties"]
+        text = props.get("Caption", "") if kind in ("label", "button") else ""
+        size = None if kind == "label" else (props["Width"], props["Height"])
+        layout.append((kind, text, props["Left"], props["Top"], size))
     return layout
 
 
-def expected_window(path=FORM):
+def expected_window(path=None):
     """The main window's client area (width, height) and its designed place (left, top), as the
     form itself gives them."""
-    form = _objects(path)[0][1]
-    return {"client_size": (int(form["ClientWidth"]), int(form["ClientHeight"])),
-            "position": (int(form["Left"]), int(form["Top"]))}
+    props = form(path)["properties"]
+    return {"client_size": (props["ClientWidth"], props["ClientHeight"]),
+            "position": (props["Left"], props["Top"])}

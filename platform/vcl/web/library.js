@@ -3,16 +3,20 @@
 // function's C prototype is in imports.h, and what the page calls back is in
 // exports.h; the page around it is resources/web/page.html, and what the page,
 // this script and the tests agree on is listed in resources/web/make_web.py.
-// The page holds the main form's window as the build drew it (form_html.py):
-// the program takes those elements over and sets each of them as it would set
-// one it made; it makes the rest (and a window where the page holds none).
+// The page holds the main form's window as this script made it at build time
+// (resources/web/draw_window.js runs the program to its window): each element is
+// found by its id where the page holds it, made where not (at build time), and
+// set the same way either way.
+//
+// Beside it, each with no state of this one's: message_box.js (the message boxes)
+// and drops.js (files dropped on the page, and the names of those handed over).
 //
 // It builds on the runtime layer's script (platform/rtl/web/library.js), and
 // meets it in two places: $SorvantaFiles, which holds the files the user handed
 // the page (picked or dropped), given to it with SorvantaFiles.hold; and
 // $SorvantaWait, which every wait of the program goes through.
 mergeInto(LibraryManager.library, {
-  $SorvantaUI__deps: ['$SorvantaFiles', '$SorvantaWait'],
+  $SorvantaUI__deps: ['$SorvantaFiles', '$SorvantaWait', '$SorvantaMessageBox'],
   $SorvantaUI: {
     // (Plain objects: the build writes this object out as source, and a Map would not survive it.)
     elements: {},
@@ -35,9 +39,10 @@ mergeInto(LibraryManager.library, {
     // Until the window is up and has been handed what the user did before
     // (page.html's sorvantaEarly): the window says it is busy meanwhile.
     starting: true,
+    // Whether the window is the page's (laid out by the page's start-up already).
+    windowHeld: false,
     // Taking over the window the page holds: where its focus was, and the pick
     // that a click before the program was up began (pickFile takes it).
-    adopting: false,
     focusAtStart: null,
     earlyPick: null,
 
@@ -46,21 +51,30 @@ mergeInto(LibraryManager.library, {
     desktop: null,
     picker: null,
     placeFor: function(kind) {
-      if (!SorvantaUI[kind]) SorvantaUI[kind] = kind === 'picker' ? document.getElementById('sv-picker')
-                                                                  : document.querySelector('.sv-desktop');
-      if (!SorvantaUI[kind]) {
-        const element = document.createElement(kind === 'picker' ? 'input' : 'div');
-        if (kind === 'picker') {
-          element.type = 'file';
-          element.id = 'sv-picker';
-          element.hidden = true;
-        } else {
-          element.className = 'sv-desktop';
-        }
+      if (SorvantaUI[kind]) return SorvantaUI[kind];
+      const element = SorvantaUI.element(kind === 'picker' ? 'sv-picker' : 'sv-desktop', kind === 'picker' ? 'input' : 'div');
+      if (element.isConnected) {
+        // The page's own, as the page holds it.
+      } else if (kind === 'picker') {
+        element.type = 'file';
+        element.hidden = true;
         document.body.appendChild(element);
-        SorvantaUI[kind] = element;
+      } else {
+        // Unseen until it is laid out for the screen (page.html's start-up, or sorvanta_window_show).
+        element.className = 'sv-desktop sv-placing';
+        document.body.appendChild(element);
       }
-      return SorvantaUI[kind];
+      SorvantaUI[kind] = element;
+      return element;
+    },
+    // The page's element of this id and tag, or a new one (not yet in the page).
+    element: function(id, tag) {
+      const held = document.getElementById(id);
+      if (held && held.tagName === tag.toUpperCase()) return held;
+      if (held) held.remove();
+      const made = document.createElement(tag);
+      made.id = id;
+      return made;
     },
     add: function(element) {
       const id = SorvantaUI.nextId++;
@@ -89,7 +103,7 @@ mergeInto(LibraryManager.library, {
       const win = SorvantaUI.window;
       if (!win) return;
       win.inert = SorvantaUI.closed();
-      if (SorvantaWait.busy() || SorvantaUI.starting) win.setAttribute('aria-busy', 'true');
+      if (SorvantaWait.busy() || SorvantaUI.starting) SorvantaUI.attribute(win, 'aria-busy', 'true');
       else win.removeAttribute('aria-busy');
     },
     // Hands the program, one at a time and each once, what the user did to the
@@ -133,6 +147,49 @@ mergeInto(LibraryManager.library, {
       fn();
     },
 
+    // A place or size of an element's, in designed pixels (< 0: none, the natural size), set
+    // only where the page does not have it so already (true when it was set): the page holds the window's places in
+    // its style sheet (its policy allows no style attributes), and what it holds stays as it is.
+    place: function(element, name, pixels) {
+      const want = pixels < 0 ? '' : pixels + 'px';
+      const inline = element.style.getPropertyValue(name);
+      const sheet = SorvantaUI.sheetPlace(element, name);
+      if ((inline || sheet) === want) return false;
+      if (pixels >= 0) element.style.setProperty(name, want);
+      // None: the style sheet's place is set aside (var() takes its fallback).
+      else if (sheet) element.style.setProperty(name, 'initial');
+      else element.style.removeProperty(name);
+      return true;
+    },
+    // What the page's style sheet holds for an element by its id, read from the sheet itself
+    // (once), not from the element's computed style: that would restyle the page at each read.
+    sheetPlaces: null,
+    sheetPlace: function(element, name) {
+      if (!SorvantaUI.sheetPlaces) {
+        SorvantaUI.sheetPlaces = {};
+        Array.from(document.styleSheets || []).forEach(function(sheet) {
+          Array.from(sheet.cssRules || []).forEach(function(rule) {
+            if (/^#sv-[a-z0-9-]+$/.test(rule.selectorText || '')) SorvantaUI.sheetPlaces[rule.selectorText.slice(1)] = rule.style;
+          });
+        });
+      }
+      const style = SorvantaUI.sheetPlaces[element.id];
+      return style ? style.getPropertyValue(name).trim() : '';
+    },
+    // A property or attribute of an element, written only where it differs: the elements the
+    // program takes over hold most of what it sets already, and a write of the same value still
+    // costs the page a restyle.
+    set: function(element, property, value) {
+      if (element[property] !== value) element[property] = value;
+    },
+    attribute: function(element, name, value) {
+      if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+    },
+    // An element's classes: these, beside those the page gives it as it lays it out (sv-line ...).
+    classes: function(element, names) {
+      names.split(' ').forEach(function(name) { if (!element.classList.contains(name)) element.classList.add(name); });
+    },
+
     // Laid out for the screen, desktop or touch, as page.html lays out the window it holds.
     fit: function() {
       window.sorvantaFit(SorvantaUI.window);
@@ -147,58 +204,6 @@ mergeInto(LibraryManager.library, {
       const next = at < 0 ? 0 : (at + (event.shiftKey ? list.length - 1 : 1)) % list.length;
       event.preventDefault();
       list[next].focus();
-    },
-
-    // A modal message box: the caption names it, the text describes it; the
-    // first button is the default, Esc gives the last ('No', or 'OK').
-    messageBox: function(text, caption, yesNo, error) {
-      const dialog = document.createElement('dialog');
-      dialog.className = 'sv-message';
-      const id = 'sv-message-' + SorvantaUI.nextId++;
-      const heading = document.createElement('h2');
-      heading.id = id + '-caption';
-      heading.textContent = caption;
-      const body = document.createElement('div');
-      body.className = 'sv-message-body';
-      if (error) {
-        const icon = document.createElement('span');
-        icon.className = 'sv-icon-error';
-        icon.setAttribute('role', 'img');
-        icon.setAttribute('aria-label', 'Error');
-        body.appendChild(icon);
-      }
-      const words = document.createElement('p');
-      words.id = id + '-text';
-      words.textContent = text;
-      body.appendChild(words);
-      dialog.setAttribute('aria-labelledby', heading.id);
-      dialog.setAttribute('aria-describedby', words.id);
-      const buttons = document.createElement('div');
-      buttons.className = 'sv-message-buttons';
-      const choices = yesNo ? [['Yes', {{{ SorvantaAnswerYes }}}], ['No', {{{ SorvantaAnswerNo }}}]]
-                            : [['OK', {{{ SorvantaAnswerOk }}}]];
-      dialog.append(heading, body, buttons);
-      return new Promise(function(resolve) {
-        let answer = choices[choices.length - 1][1];
-        choices.forEach(function(choice) {
-          const button = document.createElement('button');
-          button.type = 'button';
-          button.textContent = choice[0];
-          button.addEventListener('click', function() {
-            answer = choice[1];
-            dialog.close();
-          });
-          buttons.appendChild(button);
-        });
-        // Esc: the browser cancels the dialog, which closes it with the last answer.
-        dialog.addEventListener('close', function() {
-          dialog.remove();
-          resolve(answer);
-        });
-        document.body.appendChild(dialog);
-        dialog.showModal();
-        buttons.firstChild.focus();
-      });
     },
 
     // The browser's file picker, with no filter (iOS greys out files otherwise).
@@ -276,44 +281,39 @@ mergeInto(LibraryManager.library, {
         }
       });
     },
-    // The form's window: a title bar and a client area, in a frame on the page's desktop.
+    // The form's window: a title bar and a client area, in a frame on the page's desktop
+    // (the file input before it: a click on the window may want it as soon as it is drawn).
     makeWindow: function(form) {
-      const drawn = document.querySelector('.sv-desktop .sv-window');
-      SorvantaUI.adopting = !!(drawn && drawn.querySelector('.sv-title') && drawn.querySelector('.sv-client'));
-      const win = SorvantaUI.adopting ? drawn : document.createElement('section');
-      win.className = 'sv-window';
-      win.setAttribute('role', 'region');
-      const id = SorvantaUI.add(win);
-      const title = SorvantaUI.adopting ? drawn.querySelector('.sv-title') : document.createElement('div');
-      title.className = 'sv-title';
-      title.id = 'sv-title-' + id;
-      win.setAttribute('aria-labelledby', title.id);
-      const client = SorvantaUI.adopting ? drawn.querySelector('.sv-client') : document.createElement('div');
-      client.className = 'sv-client';
-      if (SorvantaUI.adopting) {
-        // Its elements move into their order as the program sets it, which takes their focus away.
+      SorvantaUI.placeFor('picker');
+      const id = SorvantaUI.nextId;
+      const win = SorvantaUI.element('sv-window-' + id, 'section');
+      const held = SorvantaUI.windowHeld = win.isConnected;
+      if (held) {
+        // The focus where the user left it in the window the page held (sorvanta_window_show).
         const focus = document.activeElement;
         SorvantaUI.focusAtStart = focus && win.contains(focus) ? {element: focus,
           range: focus.tagName === 'INPUT' ? [focus.selectionStart, focus.selectionEnd, focus.selectionDirection] : null} : null;
-        win.sorvantaClient = client;
-        win.sorvantaTitle = title;
-        win.sorvantaForm = form;
-        win.addEventListener('keydown', SorvantaUI.onKey);
-        SorvantaUI.window = win;
-        SorvantaWait.watch(SorvantaUI.showBusy);
-        SorvantaUI.showErrorsInWindow();
-        return id;
       }
-      win.hidden = true;
-      win.append(title, client);
+      SorvantaUI.add(win);
+      SorvantaUI.classes(win, 'sv-window');
+      SorvantaUI.attribute(win, 'role', 'region');
+      const title = SorvantaUI.element('sv-title-' + id, 'div');
+      SorvantaUI.classes(title, 'sv-title');
+      SorvantaUI.attribute(win, 'aria-labelledby', title.id);
+      const client = SorvantaUI.element('sv-client-' + id, 'div');
+      SorvantaUI.classes(client, 'sv-client');
+      if (!held) {
+        win.hidden = true;
+        win.append(title, client);
+        const frame = document.createElement('div');
+        frame.className = 'sv-frame';
+        frame.appendChild(win);
+        SorvantaUI.placeFor('desktop').appendChild(frame);
+      }
       win.sorvantaClient = client;
       win.sorvantaTitle = title;
       win.sorvantaForm = form;
       win.addEventListener('keydown', SorvantaUI.onKey);
-      const frame = document.createElement('div');
-      frame.className = 'sv-frame';
-      frame.appendChild(win);
-      SorvantaUI.placeFor('desktop').appendChild(frame);
       SorvantaUI.window = win;
       SorvantaWait.watch(SorvantaUI.showBusy);
       SorvantaUI.showWindowState();
@@ -328,7 +328,7 @@ mergeInto(LibraryManager.library, {
           SorvantaUI.stopped = true;
           SorvantaUI.showWindowState();
         }
-        SorvantaUI.messageBox(text, SorvantaUI.title, false, true);
+        SorvantaMessageBox.show(text, SorvantaUI.title, false, true);
       };
     },
     // A click of the user's on a button, for the program; a pick it makes knows which button asked.
@@ -376,11 +376,13 @@ mergeInto(LibraryManager.library, {
   sorvanta_window_show__deps: ['$SorvantaUI'],
   sorvanta_window_show: function(id, visible) {
     const win = SorvantaUI.get(id);
-    win.hidden = !visible;
+    SorvantaUI.set(win, 'hidden', !visible);
     if (!visible) return;
     // The page's start-up message goes (page.html): the window stands for the program now.
     document.documentElement.dataset.sorvanta = 'shown';
-    SorvantaUI.fit();
+    // The page laid out the window it holds as it drew it; from here on, at each resize, the program does.
+    if (!SorvantaUI.windowHeld) SorvantaUI.fit();
+    win.closest('.sv-desktop').classList.remove('sv-placing');
     if (!SorvantaUI.fitting) {
       SorvantaUI.fitting = true;
       window.addEventListener('resize', SorvantaUI.fit);
@@ -409,11 +411,12 @@ mergeInto(LibraryManager.library, {
   // void sorvanta_window_client(int window, int width, int height);
   sorvanta_window_client__deps: ['$SorvantaUI'],
   sorvanta_window_client: function(id, width, height) {
-    const style = SorvantaUI.get(id).sorvantaClient.style;
+    const client = SorvantaUI.get(id).sorvantaClient;
     // (Custom properties are inherited: the controls' own have other names.)
-    style.setProperty('--sv-client-width', width + 'px');
-    style.setProperty('--sv-client-height', height + 'px');
-    SorvantaUI.fit();
+    const wider = SorvantaUI.place(client, '--sv-client-width', width);
+    const taller = SorvantaUI.place(client, '--sv-client-height', height);
+    // (Laying the window out reads the page's layout: only when its size changed.)
+    if (wider || taller) SorvantaUI.fit();
   },
 
   // void sorvanta_window_tab_order(int window, const int* controls, int count);
@@ -424,55 +427,21 @@ mergeInto(LibraryManager.library, {
     for (let i = 0; i < count; ++i) SorvantaUI.tabList.push(SorvantaUI.get(HEAP32[(controls >> 2) + i]));
     // The document's order is the order a screen reader and Tab go by, and the
     // order of the layout for touch: the controls first, in tab order, then the
-    // text, then the pictures.
-    for (let i = count - 1; i >= 0; --i) client.insertBefore(SorvantaUI.tabList[i], client.firstChild);
-    Array.from(client.getElementsByTagName('img')).forEach(function(e) { client.appendChild(e); });
-    // Every control is made by now: what the page held and the program did not take goes.
-    if (SorvantaUI.adopting) {
-      Array.from(client.children).forEach(function(e) { if (!e.sorvantaTaken) e.remove(); });
-      SorvantaUI.adopting = false;
-    }
-  },
-
-  // void sorvanta_window_accept_files(int window, int accept);
-  sorvanta_window_accept_files__deps: ['$SorvantaUI', '$SorvantaFiles'],
-  sorvanta_window_accept_files: function(id, accept) {
-    const win = SorvantaUI.get(id);
-    if (!win.sorvantaDrop) {
-      // Dropped anywhere on the page; without preventDefault the browser would open the file itself.
-      win.sorvantaDrop = {
-        over: function(event) {
-          if (!win.sorvantaAccept) return;
-          event.preventDefault();
-          event.dataTransfer.dropEffect = SorvantaUI.closed() ? 'none' : 'copy';
-        },
-        drop: function(event) {
-          if (!win.sorvantaAccept) return;
-          event.preventDefault();
-          const files = event.dataTransfer && event.dataTransfer.files ? Array.from(event.dataTransfer.files) : [];
-          if (files.length === 0) return;
-          SorvantaUI.event(function() {
-            SorvantaFiles.hold(files);
-            Module['_sorvanta_window_dropped'](win.sorvantaForm, files.length);
-          });
-        },
-      };
-      document.addEventListener('dragover', win.sorvantaDrop.over);
-      document.addEventListener('drop', win.sorvantaDrop.drop);
-    }
-    win.sorvantaAccept = !!accept;
-  },
-
-  // int sorvanta_handed_name_length(int index);
-  sorvanta_handed_name_length__deps: ['$SorvantaFiles'],
-  sorvanta_handed_name_length: function(index) {
-    return SorvantaFiles.held[index].name.length;
-  },
-
-  // void sorvanta_handed_name_copy(int index, char16_t* buffer, int length);
-  sorvanta_handed_name_copy__deps: ['$SorvantaFiles'],
-  sorvanta_handed_name_copy: function(index, buffer, length) {
-    stringToUTF16(SorvantaFiles.held[index].name, buffer, (length + 1) * 2);
+    // text, then the pictures (each label then goes just before its box, sorvanta_label_for).
+    // The page holds them so already: nothing moves.
+    const list = SorvantaUI.tabList, children = Array.from(client.children);
+    const focusable = children.filter(function(e) { return list.indexOf(e) >= 0; });
+    const before = children.slice(0, children.indexOf(list[list.length - 1]));
+    const inOrder = focusable.length === list.length && focusable.every(function(e, i) { return e === list[i]; }) &&
+      before.every(function(e) { return list.indexOf(e) >= 0 || (e.tagName === 'LABEL' && e.htmlFor); });
+    if (!inOrder) for (let i = count - 1; i >= 0; --i) client.insertBefore(list[i], client.firstChild);
+    // The first has the focus when the window comes up: the page gives it as it draws the
+    // window it holds, with no script to run first.
+    list.forEach(function(e, i) { SorvantaUI.set(e, 'autofocus', i === 0); });
+    const pictures = Array.from(client.getElementsByTagName('img'));
+    const last = Array.from(client.children).slice(client.children.length - pictures.length);
+    if (pictures.some(function(e, i) { return last[i] !== e; }))
+      pictures.forEach(function(e) { client.appendChild(e); });
   },
 
   // int sorvanta_control_create(int window, int kind, void* control);
@@ -484,35 +453,30 @@ mergeInto(LibraryManager.library, {
     made[{{{ SorvantaKindEdit }}}] = ['input', 'edit'];
     made[{{{ SorvantaKindButton }}}] = ['button', 'button'];
     made[{{{ SorvantaKindPicture }}}] = ['img', 'picture'];
-    const id = SorvantaUI.nextId;
     const client = SorvantaUI.get(windowId).sorvantaClient;
-    // The page's element of that number and kind, where it holds the window; else a new one.
-    const drawn = SorvantaUI.adopting ? document.getElementById('sv-control-' + id) : null;
-    const taken = drawn && drawn.parentElement === client && drawn.tagName === made[kind][0].toUpperCase();
-    if (drawn && !taken) drawn.remove();
-    const element = taken ? drawn : document.createElement(made[kind][0]);
-    element.sorvantaTaken = true;
+    const element = SorvantaUI.element('sv-control-' + SorvantaUI.nextId, made[kind][0]);
+    const held = element.isConnected;
     // A box the user typed in before the program was up keeps what they typed.
-    element.sorvantaTyped = taken && kind === {{{ SorvantaKindEdit }}} && element.value !== element.defaultValue;
-    SorvantaUI.add(element);
-    element.id = 'sv-control-' + id;
-    element.className = 'sv-control sv-' + made[kind][1];
+    element.sorvantaTyped = held && kind === {{{ SorvantaKindEdit }}} && element.value !== element.defaultValue;
+    const id = SorvantaUI.add(element);
+    SorvantaUI.classes(element, 'sv-control sv-' + made[kind][1]);
     if (kind === {{{ SorvantaKindEdit }}}) {
-      element.type = 'text';
-      element.spellcheck = false;
-      element.autocomplete = 'off';
-      element.setAttribute('autocapitalize', 'off');
-      element.setAttribute('autocorrect', 'off');
+      SorvantaUI.set(element, 'type', 'text');
+      SorvantaUI.set(element, 'spellcheck', false);
+      SorvantaUI.set(element, 'autocomplete', 'off');
+      SorvantaUI.attribute(element, 'autocapitalize', 'off');
+      SorvantaUI.attribute(element, 'autocorrect', 'off');
     } else if (kind === {{{ SorvantaKindButton }}}) {
-      element.type = 'button';
+      SorvantaUI.set(element, 'type', 'button');
       element.addEventListener('click', function() {
         SorvantaUI.event(function() { SorvantaUI.click(control); });
       });
     } else if (kind === {{{ SorvantaKindPicture }}}) {
-      element.alt = '';
-      element.draggable = false;
+      // (Its text comes next, from the program: a picture the page holds keeps its own meanwhile.)
+      if (!held) element.alt = '';
+      SorvantaUI.set(element, 'draggable', false);
     }
-    if (!taken) client.appendChild(element);
+    if (!held) client.appendChild(element);
     return id;
   },
 
@@ -543,13 +507,10 @@ mergeInto(LibraryManager.library, {
   sorvanta_control_bounds: function(id, left, top, width, height) {
     // As custom properties: the layout for touch sets the places aside (page.html).
     const element = SorvantaUI.get(id);
-    const style = element.style;
-    style.setProperty('--sv-left', left + 'px');
-    style.setProperty('--sv-top', top + 'px');
-    if (width < 0) style.removeProperty('--sv-width');
-    else style.setProperty('--sv-width', width + 'px');
-    if (height < 0) style.removeProperty('--sv-height');
-    else style.setProperty('--sv-height', height + 'px');
+    SorvantaUI.place(element, '--sv-left', left);
+    SorvantaUI.place(element, '--sv-top', top);
+    SorvantaUI.place(element, '--sv-width', width);
+    SorvantaUI.place(element, '--sv-height', height);
   },
 
   // void sorvanta_control_text(int control, const char16_t* text);
@@ -558,22 +519,22 @@ mergeInto(LibraryManager.library, {
     const element = SorvantaUI.get(id);
     const value = UTF16ToString(text);
     if (element === SorvantaUI.window) {
-      element.sorvantaTitle.textContent = value;
-      element.setAttribute('aria-label', value);
+      SorvantaUI.set(element.sorvantaTitle, 'textContent', value);
+      SorvantaUI.attribute(element, 'aria-label', value);
     } else if (element.tagName === 'INPUT') {
       if (!element.sorvantaTyped) element.value = value;
       element.sorvantaTyped = false;
     } else if (element.tagName === 'IMG') {
-      element.alt = value;
+      SorvantaUI.set(element, 'alt', value);
     } else {
-      element.textContent = value;
+      SorvantaUI.set(element, 'textContent', value);
     }
   },
 
   // void sorvanta_control_visible(int control, int visible);
   sorvanta_control_visible__deps: ['$SorvantaUI'],
   sorvanta_control_visible: function(id, visible) {
-    SorvantaUI.get(id).hidden = !visible;
+    SorvantaUI.set(SorvantaUI.get(id), 'hidden', !visible);
   },
 
   // int sorvanta_edit_text_length(int edit);
@@ -592,9 +553,9 @@ mergeInto(LibraryManager.library, {
   sorvanta_label_for__deps: ['$SorvantaUI'],
   sorvanta_label_for: function(label, box) {
     const element = SorvantaUI.get(label), named = SorvantaUI.get(box);
-    element.htmlFor = named.id;
+    SorvantaUI.set(element, 'htmlFor', named.id);
     // Read, and laid out for touch, just before its box.
-    named.parentElement.insertBefore(element, named);
+    if (named.previousElementSibling !== element) named.parentElement.insertBefore(element, named);
   },
 
   // void sorvanta_picture(int image, const void* gif, size_t size);
@@ -608,19 +569,6 @@ mergeInto(LibraryManager.library, {
     const url = 'data:image/gif;base64,' + btoa(binary);
     // The page's picture may be this one already: it is not decoded again.
     if (SorvantaUI.get(id).getAttribute('src') !== url) SorvantaUI.get(id).src = url;
-  },
-
-  // int sorvanta_message_box(const char16_t* text, const char16_t* caption, int yesNo, int error);  waits
-  sorvanta_message_box__deps: ['$SorvantaUI', '$SorvantaWait'],
-  sorvanta_message_box: function(text, caption, yesNo, error) {
-    const words = UTF16ToString(text), title = UTF16ToString(caption);
-    // An error before the window is up: the program could not start, and the
-    // page's status line, which still said it was starting, says why (page.html).
-    if (error && !document.documentElement.dataset.sorvanta && typeof window.sorvantaFailed === 'function')
-      window.sorvantaFailed(words);
-    return SorvantaWait.run(function() {
-      return SorvantaUI.messageBox(words, title, yesNo, error);
-    });
   },
 
   // int sorvanta_pick_file(void);  waits

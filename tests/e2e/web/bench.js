@@ -59,7 +59,13 @@ function watched(file, scratch) {
   if (at < 0) throw new Error(`${file} has no <head>`);
   const end = html.indexOf('>', at) + 1;
   const copy = path.join(scratch, `watched-${watched.count = (watched.count || 0) + 1}-${path.basename(file)}`);
-  fs.writeFileSync(copy, html.slice(0, end) + `<script>(${watchForWindow})();</script>` + html.slice(end));
+  const watcher = `(${watchForWindow})();`;
+  // A page whose policy allows only its own scripts (by their hashes): the copy's allows the
+  // watcher too. (In a policy that allows any inline script, a hash would take that away.)
+  const hash = `'sha256-${require('crypto').createHash('sha256').update(watcher).digest('base64')}'`;
+  const rest = html.slice(end);
+  const allowing = /script-src [^;"]*'unsafe-inline'/.test(rest) ? rest : rest.replace('script-src ', `script-src ${hash} `);
+  fs.writeFileSync(copy, html.slice(0, end) + `<script>${watcher}</script>` + allowing);
   return copy;
 }
 

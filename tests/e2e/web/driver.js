@@ -772,14 +772,9 @@ const ops = {
   async throwInPage({ message }) {
     const errors = () => run.page.call(() => window.__sorvantaErrors.length).then((n) => n + run.page.errors.length);
     const before = await errors();
-    // An inline script of the page's own (its policy allows them), so that every engine takes the
-    // error as the page's: one thrown by a driver's script may reach the page as "Script error.".
-    await run.page.call((message) => {
-      const script = document.createElement('script');
-      script.textContent = `setTimeout(() => { throw new Error(${JSON.stringify(message)}); }, 0);`;
-      document.head.appendChild(script);
-      script.remove();
-    }, message);
+    // Thrown by the driver's own script: the page's policy runs no inline script but the page's own.
+    // (WebKit, which would take it as "Script error.", skips the scenario.)
+    await run.page.call((message) => { setTimeout(() => { throw new Error(message); }, 0); }, message);
     // Reported by the page's listener, and by the browser too where its driver tells of errors.
     const told = () => run.page.errors.some((e) => e.includes(message));
     await until(async () => ((await errors()) > before && (!run.page.reportsErrors || told())) || undefined, 20000,

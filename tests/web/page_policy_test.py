@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The build's checks of the page: its Content-Security-Policy (make_web.py check_policy) and the
+names its files share (check_names): the page as built passes, and each way a page and its
+policy, or the files and their list of names, can part stops the build.
+  page_policy_test.py PAGE SCRIPT ZIP"""
+import os
+import sys
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "web"))
+import make_web  # noqa: E402
+
+page_file, script_file, zip_file = sys.argv[1:]
+with open(page_file, encoding="utf-8") as f:
+    page = f.read()
+with open(script_file, encoding="utf-8") as f:
+    program = f.read()
+with zipfile.ZipFile(zip_file) as z:
+    index = z.read(next(n for n in z.namelist() if n.endswith("/index.html"))).decode("utf-8")
+
+policy = make_web.PageContents(page).policy
+first_hash = policy.split("script-src ")[1].split()[0]
+# (what the page becomes, what it is checked with, what the check must say)
+CASES = [
+    ("as built", page, [program], [], None),
+    ("served, as built", index, [], ["sorvanta.js"], None),
+    ("an inline script more", page.replace("</body>", "<script>alert(1)</script></body>"), [program], [], "script-src"),
+    ("one of its scripts changed", page.replace("sorvantaWindowDrawn();", "sorvantaWindowDrawn(); "), [program], [], "script-src"),
+    ("a hash more in the policy", page.replace("script-src ", "script-src 'sha256-AAAA' "), [program], [], "script-src"),
+    ("a hash fewer", page.replace(first_hash + " ", ""), [program], [], "script-src"),
+    ("'unsafe-inline'", page.replace("script-src ", "script-src 'unsafe-inline' "), [program], [], "script-src"),
+    ("the program's script not allowed", page, [], [], "script-src"),
+    ("an event handler", page.replace("<body>", '<body onload="go()">'), [program], [], "event-handler"),
+    ("a style attribute", page.replace("<body>", '<body style="color: red">'), [program], [], "style attributes"),
+    ("a style element more", page.replace("</body>", "<style>p { color: red }</style></body>"), [program], [], "style-src"),
+    ("a script it loads", page.replace("</body>", '<script src="more.js"></script></body>'), [program], [], "loads"),
+    ("no policy", page.replace("Content-Security-Policy", "X-Nothing"), [program], [], "no Content-Security-Policy"),
+]
+failed = 0
+# The names the page's files share (make_web.py check_names): as written, and each way a list
+# and the files can part.
+import tempfile  # noqa: E402
+with tempfile.TemporaryDirectory() as folder:
+    def named(files, listing):
+        paths = []
+        for i, text in enumerate(files):
+            paths.append(os.path.join(folder, f"file{i}.js"))
+            with open(paths[-1], "w") as f:
+                f.write(text)
+        with open(os.path.join(folder, "names.txt"), "w") as f:
+            f.write("# names\n" + "".join(f"{n}  what it is\n" for n in listing))
+        return paths, os.path.join(folder, "names.txt")
+    NAMES = [
+        ("the page's names as written", None, None, None),
+        ("listed and shared", ["window.sorvantaFit(w); id = 'sv-control-' + n;", "sorvantaFit = f; '#sv-control-2'"],
+         ["sorvantaFit", "sv-control-"], None),
+        ("shared, not listed", ["window.sorvantaFit(w);", "sorvantaFit = f;"], [], "sorvantaFit, in "),
+        ("listed, written once", ["window.sorvantaFit(w);", "nothing"], ["sorvantaFit"], "written only in"),
+        ("listed, written nowhere", ["a", "b"], ["sv-gone"], "not written in any"),
+        ("listed twice", ["sorvantaFit", "sorvantaFit"], ["sorvantaFit", "sorvantaFit"], "listed twice"),
+        ("data-sorvanta as the dataset", ["root.dataset.sorvanta = 'ready'", "html[data-sorvanta] p"], ["data-sorvanta"], None),
+    ]
+    for name, files, listing, says in NAMES:
+        try:
+            if files is None:
+                make_web.check_names()
+            else:
+                make_web.check_names(*named(files, listing))
+            got = None
+        except SystemExit as e:
+            got = str(e.code)
+        ok = got is None if says is None else (got is not None and says in got)
+        failed += not ok
+        print(f"{'ok' if ok else 'FAILED'}: names: {name}: {got or 'passes'}")
+    CASES_NAMES = len(NAMES)
+for name, text, inserted, external, says in CASES:
+    try:
+        make_web.check_policy(text, inserted, external)
+        got = None
+    except SystemExit as e:
+        got = str(e.code)
+    ok = got is None if says is None else (got is not None and says in got)
+    failed += not ok
+    print(f"{'ok' if ok else 'FAILED'}: {name}: {got or 'passes'}")
+print(f"{len(CASES) + CASES_NAMES - failed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
