@@ -240,14 +240,11 @@ async function main() {
   const window = {
     document, Module, console, Event, Uint8Array, TextDecoder, WebAssembly, btoa, atob,
     setTimeout, clearTimeout,
-    // The page lays the window out for the screen as the program shows it: here that moment
-    // is the one to draw, the window whole, before anything is laid out.
-    sorvantaFit: (win) => { if (win && !win.hidden && drawn === null) drawn = document.body.childList.map((e) => e.outerHTML).join(''); },
     sorvantaFailed: (text) => { failures.push(text); },
+    // The moment the program has shown its window is the one to draw (no frame comes here).
     requestAnimationFrame: () => 0,
     addEventListener() {},
     removeEventListener() {},
-    getComputedStyle: (e) => ({ getPropertyValue: (name) => e.style.getPropertyValue(name) }),
   };
   window.window = window;
   window.self = window;
@@ -256,6 +253,8 @@ async function main() {
   await up;
   if (!failures.length) window.Module.callMain([]);
   await settle();
+  const shown = document.querySelector('.sv-window');
+  if (shown && !shown.hidden) drawn = document.body.childList.map((e) => e.outerHTML).join('');
   if (failures.length || drawn === null)
     fail(`the program did not show its window: ${failures.join('; ') || 'it never asked the page to show one'}`);
 

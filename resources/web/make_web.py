@@ -53,15 +53,22 @@ def inline_script(code):
 
 
 def drawn_window(args):
-    """The window as the program made it at build time (draw_window.js), between the start-up
-    script's two calls: before it, so that nothing done to it is missed; after it, laid out."""
+    """The window as the program made it at build time (draw_window.js), and the id of the button
+    whose click begins with the file picker."""
     try:
         drawn = json.loads(read(args.window, "r"))
-        window, picks = drawn["window"], drawn["picks"]
+        return drawn["window"], drawn["picks"]
     except (OSError, ValueError, KeyError) as e:
         sys.exit(f"make_web.py: {args.window} holds no window drawn by draw_window.js ({e})")
-    return (f"<script>sorvantaWindowComing({json.dumps(picks)});</script>\n" + window
-            + "\n<script>sorvantaWindowDrawn();</script>")
+
+
+def touch_below(window):
+    """The widest screen that gets the layout for touch: narrower than the window's client area
+    (as the program sized it), its borders (2 px) and the desktop's padding (16 px)."""
+    sizes = re.findall(r"--sv-client-width: (\d+)px;", window)
+    if len(sizes) != 1:
+        sys.exit("make_web.py: the window drawn by draw_window.js has no one client width")
+    return f"{int(sizes[0]) + 2 + 16 - 0.02:.2f}px"
 
 
 class PageContents(html.parser.HTMLParser):
@@ -189,19 +196,25 @@ def check_names(files=NAMED, listing=os.path.join(HERE, "page_names.txt")):
                  + "".join(f"\n  {n} is listed twice" for n in twice))
 
 
-def page(head, program, window, inserted=(), external=()):
+def page(head, program, drawn, inserted=(), external=()):
     """The page from page.html: its head, the window, the program; its policy allows exactly the
     scripts and styles it holds (by hash), those of `inserted` (which it makes from its own data)
     and the scripts it loads from its own site (`external`, by name: 'self')."""
     template = read(os.path.join(HERE, "page.html"), "r")
     for marker in ("<!--sorvanta:head-->", "<!--sorvanta:start-->", "<!--sorvanta:window-->", "<!--sorvanta:program-->",
-                   "@SCRIPT_SOURCES@", "@STYLE_SOURCES@"):
+                   "@SCRIPT_SOURCES@", "@STYLE_SOURCES@", "@TOUCH_BELOW@"):
         if template.count(marker) != 1:
             sys.exit(f"make_web.py: page.html must hold {marker} once")
     check_names()
+    window, picks = drawn
+    start = read(os.path.join(HERE, "start.js"), "r").rstrip("\n")
+    if start.count("@PICKS@") != 1:
+        sys.exit("make_web.py: start.js must hold @PICKS@ once")
+    start = start.replace("@PICKS@", json.dumps(picks))
+    template = template.replace("@TOUCH_BELOW@", touch_below(window))
     window, rules = styles_apart(window)
     text = (template.replace("<!--sorvanta:head-->", head + ("\n" + rules if rules else ""))
-            .replace("<!--sorvanta:start-->", inline_script(read(os.path.join(HERE, "start.js"), "r").rstrip("\n")))
+            .replace("<!--sorvanta:start-->", inline_script(start))
             .replace("<!--sorvanta:window-->", window).replace("<!--sorvanta:program-->", program))
     inserted = list(inserted)
     scripts, styles = policy_sources(text, inserted)

@@ -12,14 +12,19 @@
     }
     if (failed) return;  // the first failure is the one that says why
     failed = true;
-    var status = document.getElementById('sv-status');
-    status.hidden = false;
-    status.className = 'sv-failed';
-    status.setAttribute('role', 'alert');
-    status.textContent = 'Sorvanta could not start: ' + text;
-    // The window the build drew will not come up: it goes, the words say why.
-    var desktop = document.querySelector('.sv-desktop');
-    if (desktop) desktop.hidden = true;
+    var tell = function () {
+      var status = document.getElementById('sv-status');
+      status.hidden = false;
+      status.className = 'sv-failed';
+      status.setAttribute('role', 'alert');
+      status.textContent = 'Sorvanta could not start: ' + text;
+      // The window the build drew will not come up: it goes, the words say why.
+      var desktop = document.querySelector('.sv-desktop');
+      if (desktop) desktop.hidden = true;
+    };
+    // Told before the page is read (from here, in its head): once the status line is there.
+    if (document.getElementById('sv-status')) tell();
+    else document.addEventListener('DOMContentLoaded', tell);
   };
   window.addEventListener('error', function (event) {
     window.sorvantaFailed(event.message || 'a script of the page failed');
@@ -35,46 +40,6 @@
     window.sorvantaFailed(String(reason && (reason.message || reason.name) || reason));
   });
 
-  // The window at its designed size where it fits the page's width (with the
-  // desktop's padding of 8 px a side); on a narrower screen (a phone, a window
-  // zoomed in) the same controls laid out for touch, one below another in the
-  // document's order, which is the form's tab order with each label before its
-  // box, then the text and the picture: html.sv-touch, the style above. The
-  // window the build drew is laid out here before it is first drawn, and the
-  // program's (library.js) the same way.
-  window.sorvantaFit = function (win) {
-    if (!win || win.hidden) return;
-    var root = document.documentElement;
-    var frame = win.parentElement;
-    root.classList.remove('sv-touch');
-    var width = win.offsetWidth, height = win.offsetHeight;
-    var touch = width > root.clientWidth - 16;
-    if (touch) markLines(win.querySelector('.sv-client'));
-    root.classList.toggle('sv-touch', touch);
-    frame.style.width = touch ? '' : width + 'px';
-    frame.style.height = touch ? '' : height + 'px';
-  };
-  // Laid out for touch, the form's lines of text flow as paragraphs: a line one
-  // step below the one before and further in carries on its sentence; a larger
-  // step down than between the lines of a paragraph starts a new paragraph;
-  // any other line starts a line of its own (sv-line, sv-paragraph).
-  // (As computed: the page's style sheet holds the places, and the program sets only what differs.)
-  var place = function (e, side) { return parseFloat(getComputedStyle(e).getPropertyValue('--sv-' + side)) || 0; };
-  var markLines = function (client) {
-    var lines = Array.prototype.filter.call(client.children, function (e) {
-      return e.tagName === 'LABEL' && !e.htmlFor && !e.hidden;
-    });
-    var steps = lines.slice(1).map(function (e, i) { return place(e, 'top') - place(lines[i], 'top'); });
-    var step = Math.min.apply(null, steps.filter(function (s) { return s > 0; }).concat([Infinity]));
-    lines.forEach(function (e, i) {
-      var down = i > 0 ? steps[i - 1] : 0;
-      var on = i > 0 && down === step && place(e, 'left') > place(lines[i - 1], 'left');
-      var apart = i > 0 && down > 1.25 * step;
-      e.classList.toggle('sv-paragraph', apart);
-      e.classList.toggle('sv-line', !on && !apart);
-    });
-  };
-
   // What the user does to the window the build drew before the program is up:
   // a click on a button, Tab (the keys the program acts on; typing goes into the
   // boxes as it would), a drop. Each is held, in order, and the program (library.js)
@@ -83,9 +48,9 @@
   // in the click's own gesture (a browser opens a picker only then), and what the
   // picker then tells is kept for the program's pick.
   var early = window.sorvantaEarly = { held: [], open: false, passing: false, pick: null };
-  // Before the window's markup, so that nothing done to it is missed: the id of the button whose click
-  // begins with the file picker.
-  window.sorvantaWindowComing = function (picks) {
+  // Taken from before the window's markup, so that nothing done to it is missed. The id of the
+  // button whose click begins with the file picker is the window's own (make_web.py writes it).
+  (function (picks) {
     var win = function () { return document.querySelector('.sv-window'); };
     var taking = function (event) {
       return !early.open && !early.passing && win() && win().contains(event.target);
@@ -125,12 +90,13 @@
       var files = event.dataTransfer && event.dataTransfer.files ? Array.prototype.slice.call(event.dataTransfer.files) : [];
       if (files.length) early.held.push({ type: 'drop', target: document.body, files: files });
     }, true);
-  };
+  })(@PICKS@);
   // The program's start (unpacking it, compiling it, its main: some tens of milliseconds of work
   // on the page's thread, in pieces that cannot be broken up) keeps no one waiting: it goes at the
-  // page's quiet moment, 100 ms after the window is first drawn, or at once after the user's first
-  // click, key or drop on the page has been taken (a file picker it asked for is open by then),
-  // whichever comes first; at once in a page that is not shown (it draws no frames).
+  // page's quiet moment, 100 ms after the window is first drawn, or soon after the user's first
+  // click, key or drop on the page has been taken, once the browser has had the moment it needs
+  // to bring up what that asked for (a file picker), whichever comes first; at once in a page that
+  // is not shown (it draws no frames).
   var quiet = false;
   var waiting = [];
   var quieted = function () {
@@ -142,22 +108,15 @@
     if (quiet || document.visibilityState === 'hidden') setTimeout(fn, 0);
     else waiting.push(fn);
   };
-  ['click', 'keydown', 'drop'].forEach(function (type) { window.addEventListener(type, quieted, true); });
+  var soon = function () { setTimeout(quieted, 50); };
+  ['click', 'keydown', 'drop'].forEach(function (type) { window.addEventListener(type, soon, true); });
   document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') quieted(); });
   requestAnimationFrame(function () { setTimeout(quieted, 100); });
 
-  // After the window's markup: it is laid out for the screen (its first control takes the focus
-  // by itself: autofocus).
-  window.sorvantaWindowDrawn = function () {
-    var win = document.querySelector('.sv-window');
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      window.sorvantaFailed('this browser does not run WebAssembly (or has it switched off), and Sorvanta is made of it.');
-      return;
-    }
-    window.sorvantaFit(win);
-    win.closest('.sv-desktop').classList.remove('sv-placing');
-    window.addEventListener('resize', function () { if (!early.open) window.sorvantaFit(win); });
-  };
+  // A browser without WebAssembly cannot run the program: said first, before the program's
+  // script finds it out in words of its own.
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
+    window.sorvantaFailed('this browser does not run WebAssembly (or has it switched off), and Sorvanta is made of it.');
 })();
 var Module = {
   // The program starts once the page is read, and takes over the window the page holds.

@@ -105,7 +105,8 @@ async function policy(browser) {
   // Laid out for touch, the form's text keeps its paragraphs: the places that tell them apart
   // are in the page's style sheet, not in style attributes.
   await page.setViewportSize({ width: 390, height: 800 });
-  await page.waitForFunction(() => document.documentElement.classList.contains('sv-touch'), null, { timeout: LIMIT });
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('.sv-window')).position === 'static', null,
+    { timeout: LIMIT });
   const paragraphs = await page.evaluate(() => Array.from(document.querySelectorAll('.sv-label.sv-paragraph'), (e) => e.textContent));
   assert.deepStrictEqual(paragraphs, ['How to use :'], 'laid out for touch, the paragraphs of the form\'s text');
   // And on a phone's screen from the first, once the program is up.

@@ -25,7 +25,7 @@ CASES = [
     ("as built", page, [program], [], None),
     ("served, as built", index, [], ["sorvanta.js"], None),
     ("an inline script more", page.replace("</body>", "<script>alert(1)</script></body>"), [program], [], "script-src"),
-    ("one of its scripts changed", page.replace("sorvantaWindowDrawn();", "sorvantaWindowDrawn(); "), [program], [], "script-src"),
+    ("one of its scripts changed", page.replace("window.sorvantaWhenQuiet = function", "window.sorvantaWhenQuiet  = function"), [program], [], "script-src"),
     ("a hash more in the policy", page.replace("script-src ", "script-src 'sha256-AAAA' "), [program], [], "script-src"),
     ("a hash fewer", page.replace(first_hash + " ", ""), [program], [], "script-src"),
     ("'unsafe-inline'", page.replace("script-src ", "script-src 'unsafe-inline' "), [program], [], "script-src"),

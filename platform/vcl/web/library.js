@@ -60,8 +60,7 @@ mergeInto(LibraryManager.library, {
         element.hidden = true;
         document.body.appendChild(element);
       } else {
-        // Unseen until it is laid out for the screen (page.html's start-up, or sorvanta_window_show).
-        element.className = 'sv-desktop sv-placing';
+        element.className = 'sv-desktop';
         document.body.appendChild(element);
       }
       SorvantaUI[kind] = element;
@@ -190,9 +189,25 @@ mergeInto(LibraryManager.library, {
       names.split(' ').forEach(function(name) { if (!element.classList.contains(name)) element.classList.add(name); });
     },
 
-    // Laid out for the screen, desktop or touch, as page.html lays out the window it holds.
-    fit: function() {
-      window.sorvantaFit(SorvantaUI.window);
+    // Laid out for touch (page.html's style does that by itself, below the window's width), the
+    // form's lines of text flow as paragraphs: a line one step below the one before and further
+    // in carries on its sentence; a larger step down than between the lines of a paragraph starts
+    // a new paragraph; any other line starts a line of its own (sv-line, sv-paragraph). Marked as
+    // the window is made, from the places the form gives, so the page holds them from the start.
+    markLines: function(client) {
+      const place = function(e, side) { return parseFloat(e.style.getPropertyValue('--sv-' + side)) || 0; };
+      const lines = Array.prototype.filter.call(client.children, function(e) {
+        return e.tagName === 'LABEL' && !e.htmlFor && !e.hidden;
+      });
+      const steps = lines.slice(1).map(function(e, i) { return place(e, 'top') - place(lines[i], 'top'); });
+      const step = Math.min.apply(null, steps.filter(function(s) { return s > 0; }).concat([Infinity]));
+      lines.forEach(function(e, i) {
+        const down = i > 0 ? steps[i - 1] : 0;
+        const on = i > 0 && down === step && place(e, 'left') > place(lines[i - 1], 'left');
+        const apart = i > 0 && down > 1.25 * step;
+        e.classList.toggle('sv-paragraph', apart);
+        e.classList.toggle('sv-line', !on && !apart);
+      });
     },
 
     // Tab and Shift+Tab go round the window's controls in the form's tab order.
@@ -281,7 +296,7 @@ mergeInto(LibraryManager.library, {
         }
       });
     },
-    // The form's window: a title bar and a client area, in a frame on the page's desktop
+    // The form's window: a title bar and a client area, on the page's desktop
     // (the file input before it: a click on the window may want it as soon as it is drawn).
     makeWindow: function(form) {
       SorvantaUI.placeFor('picker');
@@ -305,10 +320,7 @@ mergeInto(LibraryManager.library, {
       if (!held) {
         win.hidden = true;
         win.append(title, client);
-        const frame = document.createElement('div');
-        frame.className = 'sv-frame';
-        frame.appendChild(win);
-        SorvantaUI.placeFor('desktop').appendChild(frame);
+        SorvantaUI.placeFor('desktop').appendChild(win);
       }
       win.sorvantaClient = client;
       win.sorvantaTitle = title;
@@ -380,13 +392,8 @@ mergeInto(LibraryManager.library, {
     if (!visible) return;
     // The page's start-up message goes (page.html): the window stands for the program now.
     document.documentElement.dataset.sorvanta = 'shown';
-    // The page laid out the window it holds as it drew it; from here on, at each resize, the program does.
-    if (!SorvantaUI.windowHeld) SorvantaUI.fit();
-    win.closest('.sv-desktop').classList.remove('sv-placing');
-    if (!SorvantaUI.fitting) {
-      SorvantaUI.fitting = true;
-      window.addEventListener('resize', SorvantaUI.fit);
-    }
+    // The window the page holds has its lines marked since it was made (at build time).
+    if (!SorvantaUI.windowHeld) SorvantaUI.markLines(win.sorvantaClient);
     // The focus where the user left it in the window the page held, or on the first control.
     const had = SorvantaUI.focusAtStart;
     SorvantaUI.focusAtStart = null;
@@ -413,10 +420,8 @@ mergeInto(LibraryManager.library, {
   sorvanta_window_client: function(id, width, height) {
     const client = SorvantaUI.get(id).sorvantaClient;
     // (Custom properties are inherited: the controls' own have other names.)
-    const wider = SorvantaUI.place(client, '--sv-client-width', width);
-    const taller = SorvantaUI.place(client, '--sv-client-height', height);
-    // (Laying the window out reads the page's layout: only when its size changed.)
-    if (wider || taller) SorvantaUI.fit();
+    SorvantaUI.place(client, '--sv-client-width', width);
+    SorvantaUI.place(client, '--sv-client-height', height);
   },
 
   // void sorvanta_window_tab_order(int window, const int* controls, int count);
@@ -489,14 +494,8 @@ mergeInto(LibraryManager.library, {
       document.removeEventListener('dragover', element.sorvantaDrop.over);
       document.removeEventListener('drop', element.sorvantaDrop.drop);
     }
-    if (element === SorvantaUI.window) {
-      window.removeEventListener('resize', SorvantaUI.fit);
-      SorvantaUI.fitting = false;
-      SorvantaUI.window = null;
-      element.parentElement.remove();
-    } else {
-      element.remove();
-    }
+    if (element === SorvantaUI.window) SorvantaUI.window = null;
+    element.remove();
     SorvantaUI.tabList = SorvantaUI.tabList.filter(function(e) { return e !== element; });
     delete SorvantaUI.elements[id];
   },

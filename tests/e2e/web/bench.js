@@ -6,7 +6,9 @@
 //       own files
 // Two figures for each page, counted from the navigation's start (performance.timeOrigin):
 //  - drawn: the first animation frame in which the window's Open and Chang are drawn and can
-//    be clicked, the document parsed. It is watched by a script put first in each page's
+//    be clicked: what a person sees first (the rest of the document, such as the program's
+//    compressed data, may still be read after it; a click then is held for the program by the
+//    page's start-up). It is watched by a script put first in each page's
 //    <head> (a copy of each, in SCRATCH), so that every engine watches the same way from the
 //    same moment, whether or not its driver can run a script before the page's own;
 //  - clicked: a click on Open, made as soon as the driver sees Open drawn, until the file
@@ -38,7 +40,7 @@ function watchForWindow() {
   };
   const look = () => {
     const open = find('Open');
-    if (document.readyState !== 'loading' && shown(open) && shown(find('Chang'))) {
+    if (shown(open) && shown(find('Chang'))) {
       window.__windowReady = performance.now();
       return;
     }
