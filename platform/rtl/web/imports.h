@@ -7,6 +7,8 @@
 // (see platform/vcl/web/imports.h for the form they must have).
 #include <cstddef>
 
+#include "page_failure.h"
+
 extern "C" {
 
 // How a save ended: written, cancelled by the user in the save dialog, or the
@@ -31,10 +33,7 @@ void sorvanta_file_close(int handle);
 
 // Waits. Hands the bytes to the browser under the name: the save dialog where
 // it has one, else a download. A SorvantaSave; on a failure the browser's words
-// are kept (sorvanta_reason_length, sorvanta_reason_copy).
+// are kept (page_failure.h).
 int sorvanta_save_file(const char16_t* name, const void* data, std::size_t size);
-// The browser's words for the last failure, in UTF-16 code units.
-int sorvanta_reason_length(void);
-void sorvanta_reason_copy(char16_t* buffer, int length);
 
 }

@@ -1,9 +1,10 @@
 // The runtime layer's side in the page: the files the user handed the page and
 // the browser's ways to save. Each function's C prototype is in imports.h.
-// The backend's script (platform/vcl/web/library.js) meets this one in two
+// The backend's script (platform/vcl/web/library.js) meets this one in three
 // places: $SorvantaFiles, to which it hands what the user picked or dropped
-// (hold) and whose names it reads (held), and $SorvantaWait, which every wait
-// of the program goes through and which the window watches.
+// (hold) and whose names it reads (held); $SorvantaWait, which every wait of the
+// program goes through and which the window watches; and $SorvantaFailure, which
+// keeps the words of the page's last failure for the program.
 mergeInto(LibraryManager.library, {
   // Every wait of the program's: `start` gives a promise, and the program is
   // suspended (Asyncify) until it settles with the number the import returns.
@@ -45,23 +46,18 @@ mergeInto(LibraryManager.library, {
 
   // The files the page may read: those of the user's last pick or drop, by
   // name. They stay File objects, so nothing is read until the program reads.
+  $SorvantaFiles__deps: ['$SorvantaFailure'],
   $SorvantaFiles: {
     // (Plain values: the build writes this object out as source, and a Map would not survive it.)
     held: [],
     handles: {},
     nextHandle: 3,
-    reason: '',
     // A new pick or drop replaces what the page held.
     hold: function(files) {
       SorvantaFiles.held = Array.from(files);
     },
-    // A failure's words, as the browser gives them.
-    describe: function(error) {
-      if (error && error.name && error.message) return error.name + ': ' + error.message;
-      return String(error && (error.message || error.name) || error);
-    },
     // Saved through the save dialog: the file written and closed, cancelled, or the
-    // step that failed (its words kept in `reason`). The browser writes to a temporary
+    // step that failed (its words kept: SorvantaFailure). The browser writes to a temporary
     // file beside the target and puts it in place when it is closed.
     savePicked: async function(name, bytes) {
       let step = {{{ SorvantaSaveFailedDialog }}};
@@ -87,7 +83,7 @@ mergeInto(LibraryManager.library, {
         await writable.close();
         return {{{ SorvantaSaveWritten }}};
       } catch (e) {
-        SorvantaFiles.reason = SorvantaFiles.describe(e);
+        SorvantaFailure.keep(e);
         return step;
       }
     },
@@ -106,7 +102,7 @@ mergeInto(LibraryManager.library, {
         setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
         return {{{ SorvantaSaveWritten }}};
       } catch (e) {
-        SorvantaFiles.reason = SorvantaFiles.describe(e);
+        SorvantaFailure.keep(e);
         return {{{ SorvantaSaveFailedDownload }}};
       }
     },
@@ -148,7 +144,7 @@ mergeInto(LibraryManager.library, {
         open.position = start + piece.length;
         return piece.length;
       } catch (e) {
-        SorvantaFiles.reason = SorvantaFiles.describe(e);
+        SorvantaFailure.keep(e);
         return -{{{ cDefine('EIO') }}};
       }
     });
@@ -175,16 +171,27 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // int sorvanta_reason_length(void);
-  sorvanta_reason_length__deps: ['$SorvantaFiles'],
-  sorvanta_reason_length: function() {
-    return SorvantaFiles.reason.length;
+  // The page's words for its last failure (a save's here, the window's in the backend's
+  // script), which the program reads with the two functions below (page_failure.h).
+  $SorvantaFailure: {
+    words: '',
+    // A failure's words, as the browser gives them.
+    keep: function(error) {
+      SorvantaFailure.words = error && error.name && error.message ? error.name + ': ' + error.message
+        : String(error && (error.message || error.name) || error);
+    },
   },
 
-  // void sorvanta_reason_copy(char16_t* buffer, int length);
-  sorvanta_reason_copy__deps: ['$SorvantaFiles'],
-  sorvanta_reason_copy: function(buffer, length) {
+  // int sorvanta_failure_length(void);
+  sorvanta_failure_length__deps: ['$SorvantaFailure'],
+  sorvanta_failure_length: function() {
+    return SorvantaFailure.words.length;
+  },
+
+  // void sorvanta_failure_copy(char16_t* buffer, int length);
+  sorvanta_failure_copy__deps: ['$SorvantaFailure'],
+  sorvanta_failure_copy: function(buffer, length) {
     // The buffer has room for the terminating zero after `length` units (a std::u16string's).
-    stringToUTF16(SorvantaFiles.reason, buffer, (length + 1) * 2);
+    stringToUTF16(SorvantaFailure.words, buffer, (length + 1) * 2);
   },
 });

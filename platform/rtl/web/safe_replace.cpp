@@ -17,8 +17,8 @@ UnicodeString LastPart(const UnicodeString& path) { return UnicodeString(path.st
 // The browser's words for the failure, without the full stop that ends most of
 // them: the step follows in brackets.
 UnicodeString BrowserReason() {
-    std::u16string reason(static_cast<std::size_t>(sorvanta_reason_length()), u'\0');
-    sorvanta_reason_copy(reason.data(), static_cast<int>(reason.size()));
+    std::u16string reason(static_cast<std::size_t>(sorvanta_failure_length()), u'\0');
+    sorvanta_failure_copy(reason.data(), static_cast<int>(reason.size()));
     while (!reason.empty() && (reason.back() == u' ' || reason.back() == u'\n')) reason.pop_back();
     if (!reason.empty() && reason.back() == u'.') reason.pop_back();
     return reason;

@@ -10,6 +10,8 @@
 // What the page calls back is in exports.h.
 #include <cstddef>
 
+#include "platform/rtl/web/page_failure.h"
+
 extern "C" {
 
 // The kinds of element sorvanta_control_create makes.
@@ -30,10 +32,8 @@ enum SorvantaAnswer {
 void sorvanta_page_title(const char16_t* title);
 
 // The form's window; `form` comes back in sorvanta_window_shown/_dropped. 0 when
-// the page could not make it: the browser's words are then the failure's.
+// the page could not make it: the browser's words are then the failure's (page_failure.h).
 int sorvanta_window_create(void* form);
-int sorvanta_failure_length(void);
-void sorvanta_failure_copy(char16_t* buffer, int length);
 void sorvanta_window_show(int window, int visible);
 void sorvanta_window_client(int window, int width, int height);
 // The focusable controls in tab order: the page puts them in that order and Tab goes round them.

@@ -12,9 +12,10 @@
 // and drops.js (files dropped on the page, and the names of those handed over).
 //
 // It builds on the runtime layer's script (platform/rtl/web/library.js), and
-// meets it in two places: $SorvantaFiles, which holds the files the user handed
-// the page (picked or dropped), given to it with SorvantaFiles.hold; and
-// $SorvantaWait, which every wait of the program goes through.
+// meets it in three places: $SorvantaFiles, which holds the files the user handed
+// the page (picked or dropped), given to it with SorvantaFiles.hold; $SorvantaWait,
+// which every wait of the program goes through; and $SorvantaFailure, which keeps
+// the words of the page's last failure (why it could not make the window).
 mergeInto(LibraryManager.library, {
   $SorvantaUI__deps: ['$SorvantaFiles', '$SorvantaWait', '$SorvantaMessageBox'],
   $SorvantaUI: {
@@ -30,8 +31,6 @@ mergeInto(LibraryManager.library, {
     clicking: null,
     answered: null,
     lateChange: null,
-    // Why the page could not make the window (sorvanta_failure_copy).
-    failure: '',
     title: '',
     // One window: the page's main form.
     window: null,
@@ -362,26 +361,14 @@ mergeInto(LibraryManager.library, {
   },
 
   // int sorvanta_window_create(void* form);
-  sorvanta_window_create__deps: ['$SorvantaUI'],
+  sorvanta_window_create__deps: ['$SorvantaUI', '$SorvantaFailure'],
   sorvanta_window_create: function(form) {
     try {
       return SorvantaUI.makeWindow(form);
     } catch (e) {
-      SorvantaUI.failure = e && e.name && e.message ? e.name + ': ' + e.message : String(e);
+      SorvantaFailure.keep(e);
       return 0;
     }
-  },
-
-  // int sorvanta_failure_length(void);
-  sorvanta_failure_length__deps: ['$SorvantaUI'],
-  sorvanta_failure_length: function() {
-    return SorvantaUI.failure.length;
-  },
-
-  // void sorvanta_failure_copy(char16_t* buffer, int length);
-  sorvanta_failure_copy__deps: ['$SorvantaUI'],
-  sorvanta_failure_copy: function(buffer, length) {
-    stringToUTF16(SorvantaUI.failure, buffer, (length + 1) * 2);
   },
 
   // void sorvanta_window_show(int window, int visible);
