@@ -97,7 +97,6 @@ class Element {
 
   get children() { return this.childList.slice(); }
   get firstChild() { return this.childList[0] || null; }
-  get lastElementChild() { return this.childList[this.childList.length - 1] || null; }
   get previousElementSibling() {
     const siblings = this.parentElement ? this.parentElement.childList : [];
     return siblings[siblings.indexOf(this) - 1] || null;
@@ -135,11 +134,7 @@ class Element {
   }
   descendants() { return this.childList.flatMap((c) => [c, ...c.descendants()]); }
   getElementsByTagName(tag) { return this.descendants().filter((e) => e.tagName === tag.toUpperCase()); }
-  matches(selector) { return selector.split(',').some((s) => matchChain(this, s.trim().split(/\s+/))); }
-  closest(selector) {
-    for (let e = this; e; e = e.parentElement) if (e.matches(selector)) return e;
-    return null;
-  }
+  matches(selector) { return matchOne(this, selector); }
   querySelector(selector) { return this.descendants().find((e) => e.matches(selector)) || null; }
   querySelectorAll(selector) { return this.descendants().filter((e) => e.matches(selector)); }
 
@@ -173,19 +168,11 @@ class Element {
   }
 }
 
-// A simple selector (tag, #id, .class, and any of those together) against one element, and a
-// chain of them, each an ancestor of the next.
+// A simple selector (tag, #id, .class, and any of those together) against one element.
 function matchOne(element, simple) {
   const parts = simple.match(/[#.]?[A-Za-z0-9_-]+/g) || [];
   return parts.every((p) => (p[0] === '#' ? element.id === p.slice(1)
     : p[0] === '.' ? element.classList.contains(p.slice(1)) : element.tagName === p.toUpperCase()));
-}
-function matchChain(element, chain) {
-  if (!matchOne(element, chain[chain.length - 1])) return false;
-  const rest = chain.slice(0, -1);
-  if (!rest.length) return true;
-  for (let e = element.parentElement; e; e = e.parentElement) if (matchChain(e, rest)) return true;
-  return false;
 }
 
 class Event {
@@ -194,8 +181,6 @@ class Event {
     Object.assign(this, init || {});
   }
   preventDefault() {}
-  stopPropagation() {}
-  stopImmediatePropagation() {}
 }
 
 class Document {
@@ -207,7 +192,6 @@ class Document {
     this.documentElement.append(this.head, this.body);
     this.title = '';
     this.activeElement = this.body;
-    this.readyState = 'complete';
     this.pickerOpened = false;
     this.listeners = {};
   }
@@ -238,8 +222,7 @@ async function main() {
     printErr: (text) => process.stderr.write(`${text}\n`),
   };
   const window = {
-    document, Module, console, Event, Uint8Array, TextDecoder, WebAssembly, btoa, atob,
-    setTimeout, clearTimeout,
+    document, Module, console, Event, Uint8Array, TextDecoder, WebAssembly, btoa, setTimeout,
     sorvantaFailed: (text) => { failures.push(text); },
     // The moment the program has shown its window is the one to draw (no frame comes here).
     requestAnimationFrame: () => 0,
@@ -260,7 +243,7 @@ async function main() {
 
   // Each button of the window, clicked once; whatever the click opens is dismissed.
   let picks = null;
-  const buttons = document.querySelector('.sv-window').getElementsByTagName('button');
+  const buttons = shown.getElementsByTagName('button');
   for (const button of buttons) {
     document.pickerOpened = false;
     button.click();

@@ -112,9 +112,14 @@ class PageContents(html.parser.HTMLParser):
             self._open = None
 
 
+def sha256_base64(data):
+    """The digest that policies and integrity checks name: SHA-256, in base64."""
+    return base64.b64encode(hashlib.sha256(data).digest()).decode("ascii")
+
+
 def source_hash(text):
     """A policy's word for exactly this text of an inline script or style."""
-    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii") + "'"
+    return f"'sha256-{sha256_base64(text.encode('utf-8'))}'"
 
 
 def styles_apart(window):
@@ -132,10 +137,10 @@ def styles_apart(window):
     return window, "<style>\n" + "\n".join(rules) + "\n</style>" if rules else ""
 
 
-def policy_sources(text, inserted):
+def policy_sources(parts, inserted):
     """What the page's policy must allow: each inline script's hash (and those of `inserted`,
-    scripts the page makes from its own data), each style element's hash, and nothing more."""
-    parts = PageContents(text)
+    scripts the page makes from its own data), each style element's hash, and nothing more.
+    parts: the page's PageContents."""
     if parts.attributes:
         sys.exit(f"make_web.py: the page holds event-handler attributes, which its policy would refuse: "
                  f"{', '.join(parts.attributes)}")
@@ -150,8 +155,9 @@ def policy_sources(text, inserted):
 def check_policy(text, inserted, external):
     """Stops the build unless the page's policy allows exactly its own inline scripts and styles
     (by hash), the scripts it loads from its own site, and nothing else."""
-    scripts, styles = policy_sources(text, inserted)
-    policy = PageContents(text).policy
+    parts = PageContents(text)
+    scripts, styles = policy_sources(parts, inserted)
+    policy = parts.policy
     if policy is None:
         sys.exit("make_web.py: the page has no Content-Security-Policy")
     directives = {d.split()[0]: d.split()[1:] for d in policy.split(";") if d.strip()}
@@ -162,7 +168,7 @@ def check_policy(text, inserted, external):
         if more or fewer or len(got) != len(want):
             sys.exit(f"make_web.py: the page's {name} allows {' '.join(more) or 'nothing'} that it does not hold, "
                      f"and lacks {' '.join(fewer) or 'nothing'} that it holds")
-    loaded = PageContents(text).loaded
+    loaded = parts.loaded
     if sorted(loaded) != sorted(external):
         sys.exit(f"make_web.py: the page loads {loaded}, expected {external}")
 
@@ -217,15 +223,11 @@ def page(head, program, drawn, inserted=(), external=()):
             .replace("<!--sorvanta:start-->", inline_script(start))
             .replace("<!--sorvanta:window-->", window).replace("<!--sorvanta:program-->", program))
     inserted = list(inserted)
-    scripts, styles = policy_sources(text, inserted)
+    scripts, styles = policy_sources(PageContents(text), inserted)
     text = (text.replace("@SCRIPT_SOURCES@", " ".join((["'self'"] if external else []) + scripts))
             .replace("@STYLE_SOURCES@", " ".join(styles)))
     check_policy(text, inserted, list(external))
     return text
-
-
-def data_url(kind, data):
-    return f"data:{kind};base64,{base64.b64encode(data).decode('ascii')}"
 
 
 def packed(data):
@@ -298,7 +300,7 @@ def server_files(args):
     worker = read(os.path.join(HERE, "service-worker.js"), "r")
     worker = worker.replace("@CACHE@", f"sorvanta-{args.version}-{digest.hexdigest()[:16]}")
     # Each with its bytes' digest, which the worker checks (the folder's own name is the page).
-    integrity = lambda data: "sha256-" + base64.b64encode(hashlib.sha256(data).digest()).decode("ascii")
+    integrity = lambda data: "sha256-" + sha256_base64(data)
     listed = [{"name": "./", "integrity": integrity(files["index.html"])}]
     listed += [{"name": name, "integrity": integrity(files[name])} for name in sorted(files)]
     worker = worker.replace("@FILES@", json.dumps(listed))

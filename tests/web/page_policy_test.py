@@ -5,6 +5,7 @@ policy, or the files and their list of names, can part stops the build.
   page_policy_test.py PAGE SCRIPT ZIP"""
 import os
 import sys
+import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "web"))
@@ -36,10 +37,23 @@ CASES = [
     ("a script it loads", page.replace("</body>", '<script src="more.js"></script></body>'), [program], [], "loads"),
     ("no policy", page.replace("Content-Security-Policy", "X-Nothing"), [program], [], "no Content-Security-Policy"),
 ]
-failed = 0
+
+
+def expect(label, check, says):
+    """Runs one check: it must pass (says None) or stop the build with words holding `says`."""
+    try:
+        check()
+        got = None
+    except SystemExit as e:
+        got = str(e.code)
+    ok = got is None if says is None else (got is not None and says in got)
+    print(f"{'ok' if ok else 'FAILED'}: {label}: {got or 'passes'}")
+    return ok
+
+
+results = []
 # The names the page's files share (make_web.py check_names): as written, and each way a list
 # and the files can part.
-import tempfile  # noqa: E402
 with tempfile.TemporaryDirectory() as folder:
     def named(files, listing):
         paths = []
@@ -51,36 +65,22 @@ with tempfile.TemporaryDirectory() as folder:
             f.write("# names\n" + "".join(f"{n}  what it is\n" for n in listing))
         return paths, os.path.join(folder, "names.txt")
     NAMES = [
-        ("the page's names as written", None, None, None),
-        ("listed and shared", ["window.sorvantaFit(w); id = 'sv-control-' + n;", "sorvantaFit = f; '#sv-control-2'"],
-         ["sorvantaFit", "sv-control-"], None),
-        ("shared, not listed", ["window.sorvantaFit(w);", "sorvantaFit = f;"], [], "sorvantaFit, in "),
-        ("listed, written once", ["window.sorvantaFit(w);", "nothing"], ["sorvantaFit"], "written only in"),
-        ("listed, written nowhere", ["a", "b"], ["sv-gone"], "not written in any"),
-        ("listed twice", ["sorvantaFit", "sorvantaFit"], ["sorvantaFit", "sorvantaFit"], "listed twice"),
-        ("data-sorvanta as the dataset", ["root.dataset.sorvanta = 'ready'", "html[data-sorvanta] p"], ["data-sorvanta"], None),
+        ("the page's names as written", make_web.check_names, None),
+        ("listed and shared", lambda: make_web.check_names(*named(
+            ["window.sorvantaFit(w); id = 'sv-control-' + n;", "sorvantaFit = f; '#sv-control-2'"],
+            ["sorvantaFit", "sv-control-"])), None),
+        ("shared, not listed", lambda: make_web.check_names(*named(["window.sorvantaFit(w);", "sorvantaFit = f;"], [])),
+         "sorvantaFit, in "),
+        ("listed, written once", lambda: make_web.check_names(*named(["window.sorvantaFit(w);", "nothing"], ["sorvantaFit"])),
+         "written only in"),
+        ("listed, written nowhere", lambda: make_web.check_names(*named(["a", "b"], ["sv-gone"])), "not written in any"),
+        ("listed twice", lambda: make_web.check_names(*named(["sorvantaFit", "sorvantaFit"], ["sorvantaFit", "sorvantaFit"])),
+         "listed twice"),
+        ("data-sorvanta as the dataset", lambda: make_web.check_names(*named(
+            ["root.dataset.sorvanta = 'ready'", "html[data-sorvanta] p"], ["data-sorvanta"])), None),
     ]
-    for name, files, listing, says in NAMES:
-        try:
-            if files is None:
-                make_web.check_names()
-            else:
-                make_web.check_names(*named(files, listing))
-            got = None
-        except SystemExit as e:
-            got = str(e.code)
-        ok = got is None if says is None else (got is not None and says in got)
-        failed += not ok
-        print(f"{'ok' if ok else 'FAILED'}: names: {name}: {got or 'passes'}")
-    CASES_NAMES = len(NAMES)
-for name, text, inserted, external, says in CASES:
-    try:
-        make_web.check_policy(text, inserted, external)
-        got = None
-    except SystemExit as e:
-        got = str(e.code)
-    ok = got is None if says is None else (got is not None and says in got)
-    failed += not ok
-    print(f"{'ok' if ok else 'FAILED'}: {name}: {got or 'passes'}")
-print(f"{len(CASES) + CASES_NAMES - failed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+    results += [expect("names: " + name, check, says) for name, check, says in NAMES]
+results += [expect(name, lambda: make_web.check_policy(text, inserted, external), says)
+            for name, text, inserted, external, says in CASES]
+print(f"{sum(results)} passed, {len(results) - sum(results)} failed")
+sys.exit(0 if all(results) else 1)
