@@ -119,7 +119,6 @@
     window.sorvantaFailed('this browser does not run WebAssembly (or has it switched off), and Sorvanta is made of it.');
 })();
 var Module = {
-  // The program starts once the page is read, and takes over the window the page holds.
   noInitialRun: true,
   // The program starts once the page is read, at its quiet moment (sorvantaWhenQuiet).
   onRuntimeInitialized: function () {

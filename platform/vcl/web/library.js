@@ -1,8 +1,9 @@
 // The web backend's side in the page: the form's window and its controls as
-// elements, message boxes as modal <dialog>s, the browser's file picker. Each
+// elements, and the browser's file picker. Each
 // function's C prototype is in imports.h, and what the page calls back is in
-// exports.h; the page around it is resources/web/page.html, and what the page,
-// this script and the tests agree on is listed in resources/web/make_web.py.
+// exports.h; the page around it is resources/web/page.html with its start-up
+// script resources/web/start.js, and the names the page, this script and the
+// tests share are listed in resources/web/page_names.txt.
 // The page holds the main form's window as this script made it at build time
 // (resources/web/draw_window.js runs the program to its window): each element is
 // found by its id where the page holds it, made where not (at build time), and
@@ -36,9 +37,9 @@ mergeInto(LibraryManager.library, {
     window: null,
     tabList: [],
     // Until the window is up and has been handed what the user did before
-    // (page.html's sorvantaEarly): the window says it is busy meanwhile.
+    // (start.js's sorvantaEarly): the window says it is busy meanwhile.
     starting: true,
-    // Whether the window is the page's (laid out by the page's start-up already).
+    // Whether the window is the page's (drawn at build time, taken over here).
     windowHeld: false,
     // Taking over the window the page holds: where its focus was, and the pick
     // that a click before the program was up began (pickFile takes it).
@@ -51,15 +52,16 @@ mergeInto(LibraryManager.library, {
     picker: null,
     placeFor: function(kind) {
       if (SorvantaUI[kind]) return SorvantaUI[kind];
-      const element = SorvantaUI.element(kind === 'picker' ? 'sv-picker' : 'sv-desktop', kind === 'picker' ? 'input' : 'div');
-      if (element.isConnected) {
-        // The page's own, as the page holds it.
-      } else if (kind === 'picker') {
-        element.type = 'file';
-        element.hidden = true;
-        document.body.appendChild(element);
-      } else {
-        element.className = 'sv-desktop';
+      const picker = kind === 'picker';
+      const element = SorvantaUI.element(picker ? 'sv-picker' : 'sv-desktop', picker ? 'input' : 'div');
+      // The page's own as it holds it, else made here.
+      if (!element.isConnected) {
+        if (picker) {
+          element.type = 'file';
+          element.hidden = true;
+        } else {
+          element.className = 'sv-desktop';
+        }
         document.body.appendChild(element);
       }
       SorvantaUI[kind] = element;
@@ -105,7 +107,7 @@ mergeInto(LibraryManager.library, {
       else win.removeAttribute('aria-busy');
     },
     // Hands the program, one at a time and each once, what the user did to the
-    // window before it was up (page.html holds it), as the same events on the
+    // window before it was up (start.js holds it), as the same events on the
     // same elements; a wait of the program's holds the rest back until it is free.
     takeEarly: function() {
       const early = window.sorvantaEarly;
@@ -231,7 +233,7 @@ mergeInto(LibraryManager.library, {
     // comes after that is taken all the same: the button that asked for the pick
     // is clicked again, and its pick answered with that file.
     //
-    // A click before the program was up has opened the picker already (page.html,
+    // A click before the program was up has opened the picker already (start.js,
     // in the click's gesture): this pick is that one, and what the picker has told
     // since is told again, the file if one was picked.
     pickFile: function() {
@@ -473,14 +475,11 @@ mergeInto(LibraryManager.library, {
   },
 
   // void sorvanta_control_destroy(int control);
-  sorvanta_control_destroy__deps: ['$SorvantaUI'],
+  sorvanta_control_destroy__deps: ['$SorvantaUI', '$SorvantaDrops'],
   sorvanta_control_destroy: function(id) {
     const element = SorvantaUI.get(id);
     if (!element) return;
-    if (element.sorvantaDrop) {
-      document.removeEventListener('dragover', element.sorvantaDrop.over);
-      document.removeEventListener('drop', element.sorvantaDrop.drop);
-    }
+    SorvantaDrops.forget(id);
     if (element === SorvantaUI.window) SorvantaUI.window = null;
     element.remove();
     SorvantaUI.tabList = SorvantaUI.tabList.filter(function(e) { return e !== element; });
