@@ -25,8 +25,6 @@ std::int64_t FileSeek(THandle Handle, std::int64_t Offset, int Origin);
 // Files are written only whole, through SafeReplace (safe_replace.h).
 int FileRead(THandle Handle, void* Buffer, unsigned Count);
 void FileClose(THandle Handle);
-// Whether a file is already at a path is asked by SafeReplace itself, from the
-// look at the name that its write acts on.
 
 // The folder part of a path, with its trailing delimiter ("" when there is none).
 UnicodeString ExtractFilePath(const UnicodeString& FileName);

@@ -3,6 +3,7 @@
 // to the moment it takes the target's place: every failure on the way removes it,
 // or says where it is left. One way out for every platform's SafeReplace.
 #include <functional>
+#include <utility>
 
 #include "result.h"
 #include "unicode_string.h"

@@ -155,31 +155,39 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // The user's own link to the user's own file: asked, then the file it leads to is
-// replaced, keeping its owner and mode, and the link stays.
-TEST_F(SharedFolderTest, OwnLinkIsFollowedAfterTheQuestion) {
-    const std::string kept = home + "/kept.sav";
+// replaced, keeping its owner and mode, and the link stays. Root's own link in
+// root's own folder is followed as well (the protection is for links of others).
+struct OwnLink {
+    const char* name;
+    friend void PrintTo(const OwnLink& c, std::ostream* os) { *os << c.name; }
+    unsigned user;                          // who converts, and owns the link and the file
+    bool inRootsHome;                       // where the file is: root's home, else the user's
+};
+
+class OwnLinkTest : public SharedFolderTest, public testing::WithParamInterface<OwnLink> {};
+
+TEST_P(OwnLinkTest, IsFollowedAfterTheQuestion) {
+    const OwnLink& row = GetParam();
+    const std::string& folder = row.inRootsHome ? rootHome : home;
+    const std::string kept = folder + "/kept.sav";
     WriteBytes(kept, {1, 2, 3});
-    Own(kept, kUser, 0640);
-    Link(kept, output, kUser);
-    EXPECT_EQ(Convert(kUser, output), kAsk + "\nmessage: OK\nready: 0");
+    Own(kept, row.user, 0640);
+    Link(kept, output, row.user);
+    EXPECT_EQ(Convert(row.user, output), kAsk + "\nmessage: OK\nready: 0");
     EXPECT_EQ(ReadBytes(kept), ConvertedBytes(SaveBytes(ImageSize)));
     struct stat st {};
     ASSERT_EQ(stat(kept.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_uid, row.user);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(Listing(shared), (std::vector<std::string>{"full.sav", "full.sav.chang -> " + kept}));
-    EXPECT_EQ(Listing(home), (std::vector<std::string>{"kept.sav", "notes.txt"})) << "no temporary file is left";
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"kept.sav", "notes.txt"})) << "no temporary file is left";
 }
 
-// Root's own link in root's own folder is followed as well (the protection is
-// for links of others).
-TEST_F(SharedFolderTest, RootsOwnLinkIsFollowed) {
-    const std::string kept = rootHome + "/kept.sav";
-    WriteBytes(kept, {1, 2, 3});
-    Link(kept, output, 0);
-    EXPECT_EQ(Convert(0, output), kAsk + "\nmessage: OK\nready: 0");
-    EXPECT_EQ(ReadBytes(kept), ConvertedBytes(SaveBytes(ImageSize)));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Links, OwnLinkTest,
+    testing::Values(OwnLink{"UsersOwnLink", kUser, false},
+                    OwnLink{"RootsOwnLink", 0, true}),
+    CaseName());
 
 // Another program makes something at the Output name while the copy is written
 // (at the flush, which takes a while on a card): nobody was asked about it, so

@@ -71,10 +71,6 @@ std::string DirName(const std::string& path) {
 
 std::string BaseName(const std::string& path) { return path.substr(NameStart<char>(path)); }
 
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // At most `limit` bytes of the name, never ending inside a UTF-8 sequence: FAT
 // and exFAT refuse a name that is not valid UTF-8.
 std::string CutName(const std::string& name, std::size_t limit) {
@@ -379,10 +375,9 @@ int PutInPlace(const Target& target, const std::string& tempName, FileStep& step
 // After the rename, only the folder's entry may still be in memory. A file
 // system that cannot sync a folder (EINVAL, ENOTSUP) has nothing to confirm.
 int SyncFolder(const Target& target) {
-    const int fd = openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int code = Flush(fd, FileStep::SyncFolder);
-    close(fd);
+    const Descriptor folder(openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return errno;
+    const int code = Flush(folder.get(), FileStep::SyncFolder);
     return code == EINVAL || code == ENOTSUP ? 0 : code;
 }
 
@@ -400,7 +395,7 @@ Result SafeReplace(const UnicodeString& Path, const void* Data, std::size_t Size
     Descriptor file;
     if (const int code = CreateTemp(target, tempName, file))
         return NotReplaced(Path, Reason(code, FileStep::CreateTemp));
-    const TempCopy temp(Path, FromUtf8(Join(target.folderPath, tempName)), [&] {
+    const TempCopy temp(Path, ExpandFileNameFrom(FromUtf8(tempName), FromUtf8(target.folderPath)), [&] {
         file.Close();
         const int code = FaultAt(FileStep::Cleanup);
         if (code != 0) return code;
